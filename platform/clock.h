@@ -1,0 +1,11 @@
+// The wall clock shared by the real backends and the sound device: milliseconds since the
+// program started.
+#pragma once
+
+namespace plat {
+
+double wall_ms();
+// Sets the start of the wall clock to now (called once, at start-up).
+void wall_reset();
+
+}  // namespace plat

@@ -1,0 +1,90 @@
+// The software renderer: two pages of 640 x 200 colour numbers and the drawing primitives.
+// Pure: no clock, no I/O, no backend. Every primitive clips to the page.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace plat {
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 200;
+constexpr int kPages = 2;
+constexpr std::size_t kImageHeader = 4;
+
+// A box of pixels, corners included. Empty when x0 > x1.
+struct Rect {
+    int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
+    bool empty() const { return x0 > x1 || y0 > y1; }
+    void add(int ax0, int ay0, int ax1, int ay1);  // grows to cover the box (already clipped)
+};
+
+struct Page {
+    std::array<std::uint8_t, kWidth * kHeight> px{};
+    Rect dirty;  // what changed since the last take_dirty()
+    std::uint8_t at(int x, int y) const { return px[static_cast<std::size_t>(y) * kWidth + x]; }
+};
+
+class StrokeFont;  // hershey.h
+
+class Screen {
+public:
+    Screen();
+    ~Screen();
+    Screen(const Screen&) = delete;
+    Screen& operator=(const Screen&) = delete;
+
+    // Both pages black, state as after initgraph: colour 15, solid white fill, default font
+    // size 1, left/top justification, active and visual page 0.
+    void reset();
+
+    void setactivepage(int p);  // p outside 0..1 is ignored
+    void setvisualpage(int p);
+    int active() const { return active_; }
+    int visual() const { return visual_; }
+    const Page& page(int p) const { return pages_[p]; }
+    Page& page(int p) { return pages_[p]; }
+    // The box that changed on page p since the last call, and forgets it.
+    Rect take_dirty(int p);
+
+    void setcolor(int c);                  // colour & 15
+    void setfillstyle(int pattern, int c);  // any pattern fills solid in colour c & 15
+    int color() const { return color_; }
+    int fillcolor() const { return fill_; }
+
+    void settextstyle(int font, int direction, int size);
+    void settextjustify(int h, int v);
+    void outtextxy(int x, int y, const char* s);
+    // Where the stroked font is looked for (current directory first, then the system's
+    // hershey-fonts folder); set before the first settextstyle(1, ...). Empty: the defaults.
+    void set_font_search(std::string first_dir, std::string system_dir);
+    // Set after a stroked font could not be loaded: the warning line to show, once.
+    std::string take_font_warning();
+
+    void line(int x1, int y1, int x2, int y2);
+    void putpixel(int x, int y, int c);
+    void circle(int x, int y, int r);
+    void pieslice(int x, int y, int stangle, int endangle, int r);
+    void fillellipse(int x, int y, int rx, int ry);
+    void bar(int l, int t, int r, int b);
+
+    static std::uint32_t imagesize(int l, int t, int r, int b);
+    // buf_size: the number of bytes buf may hold; nothing is written if the image does not fit.
+    void getimage(int l, int t, int r, int b, void* buf, std::size_t buf_size);
+    // buf_size: the number of bytes buf holds; nothing is drawn if its header claims more.
+    void putimage(int l, int t, const void* buf, std::size_t buf_size, int op);
+
+private:
+    std::array<Page, kPages> pages_;
+    int active_ = 0, visual_ = 0;
+    int color_ = 15, fill_ = 15;
+    int font_ = 0, direction_ = 0, size_ = 1, hjust_ = 0, vjust_ = 2;
+    std::string font_dir_, system_font_dir_, font_warning_;
+    std::unique_ptr<StrokeFont> triplex_;
+    bool triplex_tried_ = false;
+};
+
+}  // namespace plat

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building (and, with "test", testing) needs, and only those
+# that are missing. Uses sudo when not run as root.
+set -euo pipefail
+
+build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libsdl2-dev libchafa-dev
+            libtermkey-dev hershey-fonts-data)
+test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick tmux sox valgrind
+           clang libclang-rt-14-dev procps)
+
+want=("${build_pkgs[@]}")
+if [[ "${1:-}" == "test" ]]; then
+  want+=("${test_pkgs[@]}")
+fi
+
+missing=()
+for p in "${want[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[[ ${#missing[@]} -eq 0 ]] && exit 0
+
+echo "Installing missing packages: ${missing[*]}"
+sudo=()
+if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo[@]}" apt-get update -qq
+"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
