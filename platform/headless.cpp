@@ -1,0 +1,30 @@
+// The headless backend: no screen, no keyboard but the script, and a virtual clock that only
+// moves when the program waits.
+#include <cmath>
+
+#include "platform/backend.h"
+
+namespace plat {
+namespace {
+
+class Headless final : public Backend {
+public:
+    bool open(std::string&) override { return true; }
+    void close() override {}
+    double now() override { return t_; }
+    void wait_until(double deadline, bool) override {
+        if (std::isfinite(deadline) && deadline > t_) t_ = deadline;
+    }
+    void poll() override {}
+    bool quit_requested() const override { return false; }
+    bool real_time() const override { return false; }
+
+private:
+    double t_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_headless_backend(Host&) { return std::make_unique<Headless>(); }
+
+}  // namespace plat
