@@ -27,6 +27,7 @@ public:
     void draw();
 
 private:
+    friend struct game_probe;  // the harnesses' read-only look at the state
     unsigned char* ptr;   // background under the helicopter's box
     unsigned char* bptr;  // background under the bomb's box
     std::int16_t x;

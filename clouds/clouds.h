@@ -14,6 +14,7 @@ public:
     void draw();
 
 private:
+    friend struct game_probe;  // the harnesses' read-only look at the state
     unsigned char* ptr;  // background under the cloud's box
     std::int16_t track;  // the base row is track * 20
     std::int16_t x;

@@ -14,6 +14,7 @@ public:
     whirlbeak& operator=(const whirlbeak&) = delete;
 
 private:
+    friend struct game_probe;  // the harnesses' read-only look at the state
     chopper* chopp;
     clouds* c1;
     clouds* c2;

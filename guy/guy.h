@@ -22,6 +22,7 @@ public:
     void draw();
 
 private:
+    friend struct game_probe;  // the harnesses' read-only look at the state
     unsigned char* ptr;  // background under the pilot's box
     std::int16_t x;      // the figure spans columns x - 3 to x + 3
     std::int16_t y;      // and rows y + 6 to y + 15

@@ -16,18 +16,18 @@ struct Keystroke {
 };
 
 class KeyBuffer {
-public:
+  public:
     static constexpr int kCapacity = 15;
     // False when the buffer was full and the keystroke was lost.
     bool push(Keystroke k);
     bool empty() const { return count_ == 0; }
     int size() const { return count_; }
     // The next key code; the keystroke leaves the buffer once all its codes were read.
-    // Must not be called when empty.
+    // Callers check empty() first; an empty buffer gives 0 and stays empty.
     std::uint8_t pop_code();
     void clear();
 
-private:
+  private:
     std::array<Keystroke, kCapacity> ring_{};
     int head_ = 0, count_ = 0;
     bool second_pending_ = false;  // the head keystroke's first code was read

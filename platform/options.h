@@ -28,6 +28,15 @@ struct ParseResult {
     std::string output;  // text for stdout (help/version) or the one error line for stderr
 };
 
+// Reads argv[1..argc-1] into out (reset to the defaults first); prints nothing and never exits.
+//   run:     out holds the options.
+//   exit_ok: output is the --help or --version text for stdout, ending in a newline.
+//   error:   output is one line for stderr, no newline, starting "whirlbeak: ", naming the
+//            problem and what is accepted, e.g.
+//            whirlbeak: --scale: 9 is out of range; accepted: a whole number from 1 to 8
+// Every option is --name=VALUE or --name VALUE; a repeated option takes its last value;
+// positional arguments, unknown options and --keys with --keys-file are errors. --help and
+// --version win over bad values, but not over unknown options or arguments.
 ParseResult parse_options(int argc, char** argv, Options& out);
 
 }  // namespace plat

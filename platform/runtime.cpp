@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "platform/clock.h"
+#include "platform/graphics.h"
 #include "platform/notify.h"
 
 namespace plat {
@@ -86,9 +87,25 @@ void request_signal_stop() noexcept { g_signal_stop = 1; }
 bool signal_stop_requested() noexcept { return g_signal_stop != 0; }
 void warn(const std::string& message) { Runtime::instance().warn(message); }
 
+static bool g_throw_on_end = false;
+
+Runtime*& Runtime::slot() {
+    static Runtime* r = nullptr;  // lives until the process ends, atexit handlers included
+    return r;
+}
+
 Runtime& Runtime::instance() {
-    static Runtime* r = new Runtime;  // lives until the process ends, atexit handlers included
+    Runtime*& r = slot();
+    if (r == nullptr) r = new Runtime;
     return *r;
+}
+
+void Runtime::set_throw_on_end(bool on) { g_throw_on_end = on; }
+
+void Runtime::reset() {
+    delete slot();
+    slot() = nullptr;
+    g_signal_stop = 0;
 }
 
 Runtime::Runtime() = default;
@@ -147,7 +164,9 @@ void Runtime::start(int argc, char** argv) {
 
     install_signal_handlers();
     std::set_new_handler(out_of_memory);
-    std::atexit(at_exit_hook);
+    static bool hooked = false;
+    if (!hooked) std::atexit(at_exit_hook);
+    hooked = true;
 
 #ifdef WHIRLBEAK_HAVE_AUDIO
     if (!headless && options_.audio != AudioMode::off) {
@@ -236,7 +255,6 @@ void Runtime::initgraph() {
     backend_open_ = true;
     defer_warnings_ = terminal;
     graph_result_ = grOk;
-    deliver_due();
 }
 
 void Runtime::closegraph() {
@@ -357,6 +375,7 @@ int Runtime::getch() {
 }
 
 void Runtime::delay(unsigned ms) {
+    if (on_delay) on_delay();
     trace("delay " + std::to_string(ms));
     wait_for(now() + static_cast<double>(ms), false);
 }
@@ -446,13 +465,14 @@ int Runtime::complete(EndReason reason, int status) {
 }
 
 void Runtime::end(EndReason reason, int status) {
-    if (finished_) std::_Exit(status);
+    if (finished_ && !g_throw_on_end) std::_Exit(status);
     status = complete(reason, status);
+    if (g_throw_on_end) throw RunEnded{status};
     std::exit(status);
 }
 
 void Runtime::finish_at_exit() {
-    if (finished_) return;
+    if (finished_ || !started_) return;
     const int status = complete(EndReason::esc, 0);
     if (status != 0) std::_Exit(status);
 }

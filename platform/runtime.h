@@ -54,8 +54,19 @@ public:
     // The end of a run whose main returned (ESC was read).
     void finish_at_exit();
 
+    // For harnesses that run the program many times in one process: end() throws RunEnded
+    // (after completing the captures) instead of exiting, and reset() starts afresh.
+    struct RunEnded {
+        int status;
+    };
+    static void set_throw_on_end(bool on);
+    static void reset();
+    // Called at the start of every delay, before the pause (a harness's check point).
+    void (*on_delay)() = nullptr;
+
 private:
     Runtime();
+    static Runtime*& slot();
     double now();
     void trace(const std::string& text);
     // Delivers the script's tokens whose time has come; shots are taken here.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace plat {
 
@@ -14,6 +15,11 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 200;
 constexpr int kPages = 2;
 constexpr std::size_t kImageHeader = 4;
+
+// Circles and pie slices shorten their vertical radius by this ratio (rounded to nearest), the
+// shape of a pixel of the 640 x 200 screen on a 4:3 display.
+constexpr int kAspectNum = 5, kAspectDen = 12;
+int aspect_radius(int r);  // r * 5 / 12 rounded, for r >= 0
 
 // A box of pixels, corners included. Empty when x0 > x1.
 struct Rect {
@@ -55,7 +61,10 @@ public:
     int color() const { return color_; }
     int fillcolor() const { return fill_; }
 
+    // Font 1 is the stroked triplex font, every other number the 8 x 8 font; the size is kept
+    // within 1..10. Text is drawn left to right whatever the direction.
     void settextstyle(int font, int direction, int size);
+    // h: 0 left, 1 centre, 2 right of x; v: 0 bottom, 1 centre, 2 top at y. Others are ignored.
     void settextjustify(int h, int v);
     void outtextxy(int x, int y, const char* s);
     // Where the stroked font is looked for (current directory first, then the system's
@@ -71,13 +80,37 @@ public:
     void fillellipse(int x, int y, int rx, int ry);
     void bar(int l, int t, int r, int b);
 
+    // 4 + w * h for the box with these corners (in either order, both included);
+    // 0xFFFFFFFF when that does not fit 32 bits.
     static std::uint32_t imagesize(int l, int t, int r, int b);
     // buf_size: the number of bytes buf may hold; nothing is written if the image does not fit.
     void getimage(int l, int t, int r, int b, void* buf, std::size_t buf_size);
     // buf_size: the number of bytes buf holds; nothing is drawn if its header claims more.
+    // op: 0 copy, 1 xor, 2 or, 3 and, 4 copy of the inverted image; any other op is ignored.
     void putimage(int l, int t, const void* buf, std::size_t buf_size, int op);
 
+    // The stroked font in use for font 1, after settextstyle(1, ...) loaded it; null otherwise.
+    const StrokeFont* stroke_font() const { return triplex_.get(); }
+
+    // Half widths of the rows of the ellipse with radii (rx, ry): w[d] for the rows d above and
+    // below the centre, d = 0..ry, and w[ry + 1] = -1.
+    struct EllipseRows {
+        int rx = -1, ry = -1;
+        std::vector<int> w;
+    };
+
 private:
+    Page& act() { return pages_[active_]; }
+    void load_triplex();
+    // The half width of the ellipse row d rows from the centre, -1 outside the ellipse.
+    int row_width(const EllipseRows* rows, int rx, int ry, int d) const;
+    const EllipseRows* ellipse_rows(int rx, int ry);
+    // The ellipse with centre (x, y): fill < 0 draws only the outline.
+    void ellipse(int x, int y, int rx, int ry, int outline, int fill);
+    void sector(int x, int y, int a0, int a1, int rx, int ry);
+    void text8x8(int x, int y, const char* s);
+    void text_stroked(int x, int y, const char* s);
+
     std::array<Page, kPages> pages_;
     int active_ = 0, visual_ = 0;
     int color_ = 15, fill_ = 15;
@@ -85,6 +118,7 @@ private:
     std::string font_dir_, system_font_dir_, font_warning_;
     std::unique_ptr<StrokeFont> triplex_;
     bool triplex_tried_ = false;
+    std::array<EllipseRows, 16> ellipse_cache_;
 };
 
 }  // namespace plat

@@ -1,4 +1,9 @@
 // Key scripts: keystrokes and shots placed on the script's own time line.
+//
+// Tokens are separated by spaces, tabs, commas and line breaks (\n, \r\n). A '#' anywhere,
+// also inside a token, begins a comment that runs to the end of the line (so text: and shot:
+// cannot hold a '#'; code:35 types one). Token names and the text:, code:, wait:, shot:
+// prefixes are case-insensitive; what follows text: and shot: is taken as written.
 #pragma once
 
 #include <cstdint>
@@ -22,10 +27,17 @@ struct Script {
     std::int64_t end_ms = 0;          // the time of the last token (waits included)
 };
 
+// Longest accepted wait:N, and the latest time a script may reach, in milliseconds (115 days).
+constexpr std::int64_t kMaxWaitMs = 10'000'000'000;
+
 struct ScriptError {
-    std::size_t position = 0;  // 1-based position of the offending token
-    std::string token;
-    std::string message;  // one line: what was wrong and what is accepted
+    std::size_t position = 0;  // 1-based position of the offending token (comments not counted)
+    std::string token;         // the token as written
+    // The whole diagnostic line without the program-name prefix and without a newline, e.g.
+    //   key script token 3 "FOO": unknown key name; accepted: ENTER ESC ... shot:FILE
+    // so that the caller prints "whirlbeak: " + message. Bytes of the token outside printable
+    // ASCII appear as \xNN.
+    std::string message;
 };
 
 // Parses a whole script. Returns false and fills err on the first bad token.

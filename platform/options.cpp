@@ -1,0 +1,246 @@
+#include "platform/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#ifndef WHIRLBEAK_VERSION
+#define WHIRLBEAK_VERSION "1.0.0"
+#endif
+
+namespace plat {
+namespace {
+
+constexpr const char* kHelp =
+    R"(Usage: whirlbeak [OPTION]...
+Fly a helicopter over a cyan sky; drop bombs on the green ground.
+
+Keys:
+  arrows        fly (left, right, up, down)
+  ENTER         drop a bomb (one at a time)
+  F1            show the help page until the next key
+  ESC           quit
+
+Options (each also as --name VALUE):
+  --video=MODE        window, terminal, headless or auto (default auto: a window when a
+                      display opens, else the terminal when stdin and stdout are terminals)
+  --audio=MODE        on, off or auto (default auto; off with --video=headless)
+  --scale=N           first window size 640*N by 480*N, N from 1 to 8 (default 2)
+  --fullscreen        start full screen; Alt+Enter and F11 toggle it in the window
+  --volume=N          speaker loudness, 0 to 100 (default 50)
+  --keys=SCRIPT       type the keys of a key script
+  --keys-file=FILE    read the key script from FILE (- for standard input)
+  --trace=FILE        write the event log to FILE
+  --wav=FILE          write the speaker's sound to FILE (WAV, 48 kHz, 16-bit mono)
+  --screenshot=FILE   write the visual page to FILE (PNG) when the program ends
+  --help              print this help and exit
+  --version           print the version and exit
+A repeated option takes its last value.
+
+Key scripts: tokens separated by blanks, commas or line breaks; # starts a comment.
+  ENTER ESC TAB BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10
+  text:STRING   one keystroke per character of STRING
+  code:N        one keystroke of key code N (0 to 255)
+  wait:N        the script's time moves on by N ms
+  shot:FILE     a PNG of the screen at the script's time
+With --video=headless the script is the only keyboard and the run ends when it runs out.
+Example: whirlbeak --video=headless --keys="ENTER wait:2000 UP UP ENTER wait:3000 ESC"
+
+Exit status: 0 after a normal end (ESC, window closed, script ran out), 1 when a capture
+could not be written, 2 for bad options, 255 when graphics could not start.
+)";
+
+const std::string kSeeHelp = "; see whirlbeak --help";
+
+struct Valued {
+    Valued(const char* n, const char* a) : name(n), accepted(a) {}
+    const char* name;
+    const char* accepted;  // what the value may be, for error lines
+    std::string value;
+    CLI::Option* opt = nullptr;
+};
+
+std::string error_line(const std::string& text) {
+    return "whirlbeak: " + text;
+}
+
+enum class Int { ok, not_number, out_of_range };
+Int parse_int(const std::string& s, int lo, int hi, int& out) {
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    if (i == s.size()) return Int::not_number;
+    std::int64_t v = 0;
+    bool big = false;
+    for (; i < s.size(); ++i) {
+        if (s[i] < '0' || s[i] > '9') return Int::not_number;
+        if (!big) v = v * 10 + (s[i] - '0');
+        if (v > 1'000'000'000) big = true;
+    }
+    if (negative) v = -v;
+    if (big || v < lo || v > hi) return Int::out_of_range;
+    out = static_cast<int>(v);
+    return Int::ok;
+}
+
+// The option of ours that a CLI11 message names first ("--scale: 1 required TEXT missing").
+std::string named_option(const std::string& what, const std::vector<std::string>& names) {
+    std::string best;
+    std::size_t best_at = std::string::npos;
+    for (const std::string& n : names) {
+        std::size_t at = what.find(n);
+        while (at != std::string::npos) {
+            const std::size_t end = at + n.size();
+            const bool whole =
+                end == what.size() ||
+                !(std::isalnum(static_cast<unsigned char>(what[end])) || what[end] == '-');
+            if (whole) break;
+            at = what.find(n, at + 1);
+        }
+        if (at != std::string::npos && (at < best_at || (at == best_at && n.size() > best.size())))
+            best = n, best_at = at;
+    }
+    return best;
+}
+
+}  // namespace
+
+ParseResult parse_options(int argc, char** argv, Options& out) {
+    out = Options{};
+    CLI::App app{"whirlbeak"};
+    app.set_help_flag();
+    app.allow_extras();
+
+    Valued video{"--video", "window, terminal, headless or auto"};
+    Valued audio{"--audio", "on, off or auto"};
+    Valued scale{"--scale", "a whole number from 1 to 8"};
+    Valued volume{"--volume", "a whole number from 0 to 100"};
+    Valued keys{"--keys", "a key script (see whirlbeak --help)"};
+    Valued keys_file{"--keys-file", "a file name, or - for standard input"};
+    Valued trace{"--trace", "a file name"};
+    Valued wav{"--wav", "a file name"};
+    Valued screenshot{"--screenshot", "a file name"};
+    Valued* valued[] = {&video,     &audio, &scale, &volume,    &keys,
+                        &keys_file, &trace, &wav,   &screenshot};
+
+    std::vector<std::string> names;
+    for (Valued* v : valued) {
+        v->opt = app.add_option(v->name, v->value)
+                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+        names.emplace_back(v->name);
+    }
+    bool help = false, version = false;
+    app.add_flag("--help", help);
+    app.add_flag("--version", version);
+    app.add_flag("--fullscreen", out.fullscreen);
+    names.insert(names.end(), {"--help", "--version", "--fullscreen"});
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const std::string what = e.what();
+        const std::string name = named_option(what, names);
+        if (name.empty()) return {ParseResult::error, error_line(what + kSeeHelp)};
+        for (Valued* v : valued) {
+            if (name == v->name) {
+                return {ParseResult::error,
+                        error_line(name + " needs a value; accepted: " + v->accepted)};
+            }
+        }
+        return {ParseResult::error, error_line(name + " takes no value" + kSeeHelp)};
+    }
+
+    // Whatever CLI11 could not place: unknown options and positional arguments.
+    std::vector<std::string> extras = app.remaining();
+    if (!extras.empty()) {
+        const std::string& first = extras.front();
+        if (first == "--") {
+            if (extras.size() > 1)
+                return {ParseResult::error,
+                        error_line("unexpected argument " + extras[1] +
+                                   "; whirlbeak takes only options" + kSeeHelp)};
+        } else if (first.size() > 1 && first[0] == '-') {
+            return {ParseResult::error,
+                    error_line("unknown option " + first.substr(0, first.find('=')) + kSeeHelp)};
+        } else {
+            return {ParseResult::error, error_line("unexpected argument " + first +
+                                                   "; whirlbeak takes only options" + kSeeHelp)};
+        }
+    }
+
+    if (help) return {ParseResult::exit_ok, kHelp};
+    if (version)
+        return {ParseResult::exit_ok, std::string("whirlbeak ") + WHIRLBEAK_VERSION + "\n"};
+
+    for (Valued* v : valued) {
+        if (v->opt->count() == 0) continue;
+        // CLI11 takes the next word as the value even when it is an option.
+        if (v->value.empty() || v->value.rfind("--", 0) == 0) {
+            return {ParseResult::error,
+                    error_line(std::string(v->name) + " needs a value; accepted: " + v->accepted)};
+        }
+    }
+    auto bad = [](const Valued& v, const std::string& why) {
+        return ParseResult{ParseResult::error, error_line(std::string(v.name) + ": " + v.value +
+                                                          " " + why + "; accepted: " + v.accepted)};
+    };
+
+    if (video.opt->count()) {
+        if (video.value == "auto")
+            out.video = VideoMode::auto_;
+        else if (video.value == "window")
+            out.video = VideoMode::window;
+        else if (video.value == "terminal")
+            out.video = VideoMode::terminal;
+        else if (video.value == "headless")
+            out.video = VideoMode::headless;
+        else
+            return bad(video, "is not a video mode");
+    }
+    if (audio.opt->count()) {
+        if (audio.value == "auto")
+            out.audio = AudioMode::auto_;
+        else if (audio.value == "on")
+            out.audio = AudioMode::on;
+        else if (audio.value == "off")
+            out.audio = AudioMode::off;
+        else
+            return bad(audio, "is not an audio mode");
+        out.audio_given = true;
+    }
+    struct Ranged {
+        Valued& v;
+        int lo, hi;
+        int& dest;
+    };
+    for (const Ranged& r : {Ranged{scale, 1, 8, out.scale}, Ranged{volume, 0, 100, out.volume}}) {
+        if (!r.v.opt->count()) continue;
+        switch (parse_int(r.v.value, r.lo, r.hi, r.dest)) {
+            case Int::not_number:
+                return bad(r.v, "is not a whole number");
+            case Int::out_of_range:
+                return bad(r.v, "is out of range");
+            case Int::ok:
+                break;
+        }
+    }
+    if (keys.opt->count() && keys_file.opt->count()) {
+        return {
+            ParseResult::error,
+            error_line("--keys and --keys-file cannot be used together; accepted: one of them")};
+    }
+    auto take = [](const Valued& v, std::optional<std::string>& dest) {
+        if (v.opt->count()) dest = v.value;
+    };
+    take(keys, out.keys);
+    take(keys_file, out.keys_file);
+    take(trace, out.trace);
+    take(wav, out.wav);
+    take(screenshot, out.screenshot);
+    return {ParseResult::run, ""};
+}
+
+}  // namespace plat

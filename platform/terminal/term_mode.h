@@ -1,0 +1,25 @@
+// The terminal's modes while the game owns it: raw input, the alternate screen, a hidden cursor,
+// no line wrap. Entering saves the modes and installs handlers so that a crash signal restores
+// them too (with async-signal-safe calls only) before the process dies as it would have.
+#pragma once
+
+#include <string>
+
+namespace plat::term {
+
+// Saves the modes of standard input, switches to raw input and the alternate screen and installs
+// the crash and resize handlers. False with a reason when standard input has no terminal modes.
+bool enter_terminal(std::string& why);
+// Restores everything enter_terminal changed; does nothing when not entered.
+void leave_terminal();
+bool terminal_entered();
+
+// Whether the terminal was resized (SIGWINCH) since the last call.
+bool take_resize();
+
+// Writes all of data to standard output, retrying after interruptions; gives up on an error
+// (such as a terminal that hung up).
+void write_all(const char* data, std::size_t size);
+inline void write_all(const std::string& s) { write_all(s.data(), s.size()); }
+
+}  // namespace plat::term

@@ -1,0 +1,211 @@
+// The text-terminal backend: the visual page drawn with chafa on the alternate screen, keys
+// decoded with libtermkey from standard input, the wall clock.
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termkey.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/notify.h"
+#include "platform/terminal/term_keys.h"
+#include "platform/terminal/term_mode.h"
+#include "platform/terminal/term_picture.h"
+
+extern char** environ;
+
+namespace plat {
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 30.0;  // at most 30 pictures a second
+constexpr int kSliceMs = 4;                 // the longest sleep before looking at the stop flag
+constexpr int kEscWaitMs = 25;              // a lone ESC is a key after this long
+
+class TerminalBackend final : public Backend {
+public:
+    TerminalBackend(Host& host, const Options&) : host_(host) {}
+    ~TerminalBackend() override { close(); }
+
+    bool open(std::string& why) override {
+        if (open_) return true;
+        if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+            why = "the terminal video mode needs a terminal on standard input and output";
+            return false;
+        }
+        const char* term = std::getenv("TERM");
+        if (!term || !*term || std::strcmp(term, "dumb") == 0) {
+            why = std::string("the terminal (TERM=") + (term ? term : "") +
+                  ") cannot place text, so it cannot show the picture";
+            return false;
+        }
+        const Size size = terminal_size();
+        picture_ = std::make_unique<term::Picture>(environ, size.cell_w > 0 && size.cell_h > 0);
+        tk_ = termkey_new(STDIN_FILENO,
+                          term::termkey_flags(picture_->caps().utf8) | TERMKEY_FLAG_NOSTART);
+        if (!tk_) {
+            why = "cannot read keys from the terminal";
+            picture_.reset();
+            return false;
+        }
+        term::configure_termkey(tk_, kEscWaitMs);
+        if (!term::enter_terminal(why)) {
+            termkey_destroy(tk_);
+            tk_ = nullptr;
+            picture_.reset();
+            return false;
+        }
+        termkey_start(tk_);
+        open_ = true;
+        relayout_ = true;
+        last_present_ = -std::numeric_limits<double>::infinity();
+        esc_deadline_ = std::numeric_limits<double>::infinity();
+        return true;
+    }
+
+    void close() override {
+        if (!open_) return;
+        open_ = false;
+        termkey_stop(tk_);  // leaves the keypad mode it set
+        termkey_destroy(tk_);
+        tk_ = nullptr;
+        term::leave_terminal();
+        picture_.reset();
+    }
+
+    double now() override { return wall_ms(); }
+
+    void wait_until(double deadline, bool wake_on_key) override {
+        if (!open_) return;
+        for (;;) {
+            if (signal_stop_requested()) return;
+            double t = now();
+            present_if_due(t);
+            if (t >= deadline) return;
+            const double wake = std::min(deadline, esc_deadline_);
+            const int timeout =
+                std::clamp(static_cast<int>(std::ceil(wake - t)), 0, kSliceMs);
+            struct pollfd p{STDIN_FILENO, POLLIN, 0};
+            const int ready = ::poll(&p, 1, timeout);
+            int got = 0;
+            if (ready > 0) got += read_input(p.revents);
+            got += force_lone_escape(now());
+            if (wake_on_key && got > 0) return;
+        }
+    }
+
+    void poll() override {
+        if (!open_) return;
+        struct pollfd p{STDIN_FILENO, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) read_input(p.revents);
+        force_lone_escape(now());
+    }
+
+    bool quit_requested() const override { return false; }
+    bool real_time() const override { return true; }
+
+private:
+    struct Size {
+        int cols = 80, rows = 24, cell_w = 0, cell_h = 0;
+    };
+
+    static Size terminal_size() {
+        Size s;
+        struct winsize ws{};
+        if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
+            s.cols = ws.ws_col;
+            s.rows = ws.ws_row;
+            if (ws.ws_xpixel > 0 && ws.ws_ypixel > 0) {
+                s.cell_w = ws.ws_xpixel / ws.ws_col;
+                s.cell_h = ws.ws_ypixel / ws.ws_row;
+            }
+        }
+        return s;
+    }
+
+    // Draws the visual page when it differs from what the terminal shows (or the terminal was
+    // resized), no sooner than a frame after the last picture.
+    void present_if_due(double t) {
+        if (term::take_resize()) relayout_ = true;
+        if (t - last_present_ < kFrameMs) return;
+        const Page& page = host_.screen.page(host_.screen.visual());
+        bool full = false;
+        if (relayout_) {
+            relayout_ = false;
+            const Size s = terminal_size();
+            picture_->configure(term::fit_picture(s.cols, s.rows, s.cell_w, s.cell_h), s.cell_w,
+                                s.cell_h);
+            out_ += "\x1b[0m\x1b[2J";
+            full = true;
+        } else if (shown_valid_ && page.px == shown_) {
+            return;
+        }
+        picture_->render(page, out_, full);
+        term::write_all(out_);
+        out_.clear();
+        shown_ = page.px;
+        shown_valid_ = true;
+        last_present_ = t;
+    }
+
+    // Reads what the terminal sent; returns the number of keystrokes that entered the buffer.
+    int read_input(short revents) {
+        if (!(revents & POLLIN)) {
+            if (revents & (POLLHUP | POLLERR | POLLNVAL)) request_signal_stop();  // hung up
+            return 0;
+        }
+        if (termkey_advisereadable(tk_) == TERMKEY_RES_EOF) {
+            request_signal_stop();
+            return 0;
+        }
+        int got = 0;
+        TermKeyKey key;
+        TermKeyResult res;
+        while ((res = termkey_getkey(tk_, &key)) == TERMKEY_RES_KEY) got += deliver(key);
+        esc_deadline_ = res == TERMKEY_RES_AGAIN ? now() + termkey_get_waittime(tk_)
+                                                 : std::numeric_limits<double>::infinity();
+        return got;
+    }
+
+    // A sequence left unfinished for the wait time is what it is so far (a lone ESC).
+    int force_lone_escape(double t) {
+        if (t < esc_deadline_) return 0;
+        esc_deadline_ = std::numeric_limits<double>::infinity();
+        int got = 0;
+        TermKeyKey key;
+        while (termkey_getkey_force(tk_, &key) == TERMKEY_RES_KEY) got += deliver(key);
+        return got;
+    }
+
+    int deliver(const TermKeyKey& key) {
+        const term::KeyAction a = decoder_.decode(tk_, key);
+        if (a.kind == term::KeyAction::stop) request_signal_stop();
+        if (a.kind != term::KeyAction::key) return 0;
+        host_.keys.push(a.stroke);
+        return 1;
+    }
+
+    Host& host_;
+    TermKey* tk_ = nullptr;
+    term::KeyDecoder decoder_;
+    std::unique_ptr<term::Picture> picture_;
+    bool open_ = false;
+    bool relayout_ = true;
+    bool shown_valid_ = false;
+    double last_present_ = 0;
+    double esc_deadline_ = std::numeric_limits<double>::infinity();
+    decltype(Page::px) shown_{};
+    std::string out_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> make_terminal_backend(Host& host, const Options& options) {
+    return std::make_unique<TerminalBackend>(host, options);
+}
+
+}  // namespace plat

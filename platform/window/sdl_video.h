@@ -1,0 +1,16 @@
+// Starting SDL's video on a display a person can see (x11 or wayland), never on SDL's
+// offscreen fallback.
+#pragma once
+
+#include <string>
+
+namespace plat::window {
+
+// Sets the hints every SDL subsystem of ours needs before its first initialisation.
+void set_sdl_hints();
+
+// Initialises SDL's video subsystem on a real display. False, with the reason, when none can
+// be reached (the subsystem is then not left initialised).
+bool init_display_video(std::string& why);
+
+}  // namespace plat::window

@@ -1,0 +1,321 @@
+// The desktop window over SDL2: the visual page at 4:3 with sharp scaling, the keyboard as the
+// console's key codes, and sleeping waits on the wall clock.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/notify.h"
+#include "platform/window/keymap.h"
+#include "platform/window/picture.h"
+#include "platform/window/sdl_video.h"
+
+namespace plat {
+namespace window {
+
+void set_sdl_hints() {
+    // The runtime has its own SIGINT/SIGTERM/SIGHUP handlers.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The game's keys are not a screensaver's business, but a desktop's is.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+}
+
+namespace {
+
+bool is_real_display(const char* driver) {
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+           std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;
+}
+
+}  // namespace
+
+bool init_display_video(std::string& why) {
+    set_sdl_hints();
+    // SDL falls back to its offscreen driver without an error when no display answers, so the
+    // drivers are named: the user's choice if any, else the desktop ones whose display is set
+    // (asking Wayland's library about an unset display makes it complain on standard error).
+    auto set = [](const char* name) {
+        const char* v = SDL_getenv(name);
+        return v != nullptr && *v != 0;
+    };
+    std::string drivers;
+    if (set("SDL_VIDEODRIVER")) {
+        drivers = SDL_getenv("SDL_VIDEODRIVER");
+    } else {
+        if (set("DISPLAY")) drivers = "x11";
+        if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    if (drivers.empty()) {
+        why = "no display for a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = "no display for a window: cannot open";
+        if (set("DISPLAY")) why += std::string(" DISPLAY=") + SDL_getenv("DISPLAY");
+        if (set("WAYLAND_DISPLAY"))
+            why += std::string(" WAYLAND_DISPLAY=") + SDL_getenv("WAYLAND_DISPLAY");
+        why += std::string(" (") + SDL_GetError() + ")";
+        return false;
+    }
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    if (!is_real_display(chosen)) {
+        why = std::string("no display for a window (SDL video driver \"") +
+              (chosen ? chosen : "?") + "\" shows nothing)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Longest single sleep: a signal's stop request is seen within this many ms.
+constexpr int kMaxSleepMs = 4;
+
+class WindowBackend final : public Backend {
+public:
+    WindowBackend(Host& host, const Options& options)
+        : host_(host), scale_(std::clamp(options.scale, 1, 8)), fullscreen_(options.fullscreen) {}
+    ~WindowBackend() override { close(); }
+
+    bool open(std::string& why) override {
+        if (open_) return true;
+        if (!init_display_video(why)) return false;
+        video_ = true;
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kWidth * scale_, 480 * scale_, flags);
+        if (window_ == nullptr) return fail(why, "cannot create the window");
+        SDL_SetWindowMinimumSize(window_, 160, 120);
+        // No PRESENTVSYNC: showing a picture must never hold a pause up.
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr) return fail(why, "cannot create a renderer for the window");
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        max_tex_w_ = info.max_texture_width;
+        max_tex_h_ = info.max_texture_height;
+        page_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+        if (page_tex_ == nullptr) return fail(why, "cannot create the page texture");
+        SDL_SetTextureScaleMode(page_tex_, targets_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        rgb_.assign(static_cast<std::size_t>(kWidth) * kHeight, argb_palette()[0]);
+        SDL_StartTextInput();
+        open_ = true;
+        shown_page_ = -1;  // the first picture uploads the whole page
+        present();
+        return true;
+    }
+
+    void close() override {
+        if (up_tex_) SDL_DestroyTexture(up_tex_);
+        if (page_tex_) SDL_DestroyTexture(page_tex_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        up_tex_ = page_tex_ = nullptr;
+        renderer_ = nullptr;
+        window_ = nullptr;
+        if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_ = open_ = false;
+    }
+
+    double now() override { return wall_ms(); }
+
+    void wait_until(double deadline, bool wake_on_key) override {
+        if (!open_) return;
+        present();
+        const unsigned typed_at_start = typed_;
+        for (;;) {
+            SDL_Event ev;
+            while (SDL_PollEvent(&ev)) handle(ev);
+            if (redraw_) present();
+            if (quit_ || signal_stop_requested()) return;
+            if (wake_on_key && typed_ != typed_at_start) return;
+            const double left = deadline - now();
+            if (left <= 0) return;
+            if (left >= 1.0) {
+                const int ms = std::min(static_cast<int>(left), kMaxSleepMs);
+                if (SDL_WaitEventTimeout(&ev, ms)) handle(ev);
+            } else {
+                // The last fraction of a millisecond: SDL's waits count whole milliseconds.
+                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+            }
+        }
+    }
+
+    void poll() override {
+        if (!open_) return;
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle(ev);
+        if (redraw_) present();
+    }
+
+    bool quit_requested() const override { return quit_; }
+    bool real_time() const override { return true; }
+
+private:
+    bool fail(std::string& why, const char* what) {
+        why = std::string(what) + ": " + SDL_GetError();
+        close();
+        return false;
+    }
+
+    void handle(const SDL_Event& ev) {
+        switch (ev.type) {
+            case SDL_QUIT: quit_ = true; break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED: redraw_ = true; break;
+                    default: break;
+                }
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET:
+                shown_page_ = -1;  // texture contents are gone
+                redraw_ = true;
+                break;
+            case SDL_KEYDOWN: {
+                const auto& k = ev.key.keysym;
+                const window::KeyDown d = window::map_key_down(k.sym, k.scancode, k.mod);
+                drop_text_ = d.handled;
+                if (d.toggle_fullscreen) {
+                    if (!ev.key.repeat) toggle_fullscreen();
+                } else if (d.key) {
+                    type(*d.key);
+                }
+                break;
+            }
+            case SDL_KEYUP: drop_text_ = false; break;
+            case SDL_TEXTINPUT: {
+                // The text of a press already taken as a key code is not typed a second time.
+                if (drop_text_) {
+                    drop_text_ = false;
+                    break;
+                }
+                for (const char* p = ev.text.text; *p; ++p) {
+                    if (auto k = window::map_text_char(static_cast<unsigned char>(*p))) type(*k);
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+
+    void type(Keystroke k) {
+        host_.keys.push(k);
+        ++typed_;
+    }
+
+    void toggle_fullscreen() {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        redraw_ = true;
+    }
+
+    // Shows the visual page when it, or which page is visual, changed since the last picture,
+    // or when the window needs repainting.
+    void present() {
+        Screen& screen = host_.screen;
+        const int visual = screen.visual();
+        Rect box = screen.take_dirty(visual);
+        if (visual != shown_page_) {
+            box = Rect{0, 0, kWidth - 1, kHeight - 1};
+            shown_page_ = visual;
+        }
+        if (box.empty() && !redraw_) return;
+        redraw_ = false;
+
+        int out_w = 0, out_h = 0;
+        SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
+        const window::Box dest = window::fit_4x3(out_w, out_h);
+        if (targets_) ensure_upscaled(dest, box);
+
+        if (!box.empty()) {
+            window::convert_box(screen.page(visual), box, rgb_.data());
+            const SDL_Rect r{box.x0, box.y0, box.x1 - box.x0 + 1, box.y1 - box.y0 + 1};
+            SDL_UpdateTexture(page_tex_, &r,
+                              rgb_.data() + static_cast<std::size_t>(box.y0) * kWidth + box.x0,
+                              kWidth * 4);
+            if (up_tex_ != nullptr) {
+                // Nearest neighbour into the whole-number prescaled texture, only the box.
+                const SDL_Rect up{r.x * pre_.x, r.y * pre_.y, r.w * pre_.x, r.h * pre_.y};
+                SDL_SetRenderTarget(renderer_, up_tex_);
+                SDL_RenderCopy(renderer_, page_tex_, &r, &up);
+                SDL_SetRenderTarget(renderer_, nullptr);
+            }
+        }
+
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const SDL_Rect d{dest.x, dest.y, dest.w, dest.h};
+        SDL_RenderCopy(renderer_, up_tex_ != nullptr ? up_tex_ : page_tex_, nullptr, &d);
+        SDL_RenderPresent(renderer_);
+    }
+
+    // (Re)creates the prescaled texture for the window's size; after that the whole page is
+    // copied into it again.
+    void ensure_upscaled(const window::Box& dest, Rect& box) {
+        const window::Prescale p = window::prescale_for(dest, max_tex_w_, max_tex_h_);
+        if (up_tex_ != nullptr && p.x == pre_.x && p.y == pre_.y) return;
+        if (up_tex_ != nullptr) SDL_DestroyTexture(up_tex_);
+        up_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
+                                    kWidth * p.x, kHeight * p.y);
+        if (up_tex_ == nullptr) {
+            // Without a prescaled texture the page is filtered straight to the window.
+            targets_ = false;
+            SDL_SetTextureScaleMode(page_tex_, SDL_ScaleModeLinear);
+            return;
+        }
+        SDL_SetTextureScaleMode(up_tex_, SDL_ScaleModeLinear);
+        pre_ = p;
+        box = Rect{0, 0, kWidth - 1, kHeight - 1};  // the new texture starts empty
+    }
+
+    Host& host_;
+    int scale_;
+    bool fullscreen_;
+    bool video_ = false, open_ = false, quit_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* page_tex_ = nullptr;
+    SDL_Texture* up_tex_ = nullptr;
+    bool targets_ = false;
+    int max_tex_w_ = 0, max_tex_h_ = 0;
+    window::Prescale pre_;
+    std::vector<std::uint32_t> rgb_;
+    int shown_page_ = -1;
+    bool redraw_ = false;
+    bool drop_text_ = false;
+    unsigned typed_ = 0;
+};
+
+}  // namespace
+}  // namespace window
+
+std::unique_ptr<Backend> make_window_backend(Host& host, const Options& options) {
+    return std::make_unique<window::WindowBackend>(host, options);
+}
+
+bool window_display_available() {
+    std::string why;
+    if (!window::init_display_video(why)) return false;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return true;
+}
+
+}  // namespace plat

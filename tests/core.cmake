@@ -1,0 +1,15 @@
+# The pure parts of the platform layer: key buffer, key scripts, command line, captures.
+# Built from their sources so that the tests do not wait for the rest of whirlbeak_platform.
+add_executable(test_core
+  ${PROJECT_SOURCE_DIR}/tests/test_core_keys.cpp
+  ${PROJECT_SOURCE_DIR}/tests/test_core_options.cpp
+  ${PROJECT_SOURCE_DIR}/tests/test_core_capture.cpp
+  ${PROJECT_SOURCE_DIR}/platform/keybuffer.cpp
+  ${PROJECT_SOURCE_DIR}/platform/script.cpp
+  ${PROJECT_SOURCE_DIR}/platform/options.cpp
+  ${PROJECT_SOURCE_DIR}/platform/capture.cpp
+  ${PROJECT_SOURCE_DIR}/platform/clock.cpp)
+target_include_directories(test_core PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(test_core PRIVATE WHIRLBEAK_VERSION="${PROJECT_VERSION}")
+target_link_libraries(test_core PRIVATE CLI11::CLI11 PNG::PNG GTest::gtest_main)
+gtest_discover_tests(test_core)

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# Plays whirlbeak in the terminal inside a detached tmux session and checks, from outside, what a
+# player would see: the picture's colours, the keys in the trace, the exit status, and that the
+# terminal is given back exactly as it was (modes, screen, cursor) at every kind of end.
+#
+# usage: tmux_e2e.sh WHIRLBEAK SCENARIO WORKDIR
+#   play         Enter, Up, K, F1 (help page), a key, ESC: status 0, trace has the keys
+#   ctrlc-title  Ctrl+C at the title card (direct colour)
+#   ctrlc-flight Ctrl+C in flight
+#   sigterm      SIGTERM in flight
+#   sighup       SIGHUP at the title card
+#   sigsegv      a crash signal in flight: the terminal is restored, the process dies of it
+set -euo pipefail
+
+bin=$1
+scenario=$2
+work=$3
+rm -rf "$work"
+mkdir -p "$work"
+sock="whirlbeak-$scenario-$$"
+tmx() { tmux -L "$sock" -f /dev/null "$@"; }
+cleanup() { tmx kill-server 2>/dev/null || true; }
+trap cleanup EXIT
+
+fail() {
+  echo "FAIL ($scenario): $*" >&2
+  echo "--- pane:" >&2
+  tmx capture-pane -p -t game 2>/dev/null | sed -n '1,12p' >&2 || true
+  [[ -f $work/trace.txt ]] && { echo "--- trace (last lines):" >&2; tail -n 5 "$work/trace.txt" >&2; }
+  exit 1
+}
+
+# wait_for DESCRIPTION SECONDS COMMAND...: polls COMMAND every 50 ms.
+wait_for() {
+  local what=$1 secs=$2
+  shift 2
+  local tries=$((secs * 20))
+  while ((tries-- > 0)); do
+    if "$@"; then return 0; fi
+    sleep 0.05
+  done
+  fail "timed out waiting for $what"
+}
+pane_has() { tmx capture-pane -e -p -t game | grep -Eq -- "$1"; }
+have_file() { [[ -s $work/$1 ]]; }
+
+colorterm=""
+audio=off
+case $scenario in
+  play) audio=auto ;;
+  ctrlc-title) colorterm=truecolor ;;
+esac
+
+cat > "$work/run.sh" <<RUN
+#!/bin/sh
+cd '$work'
+ulimit -c 0
+export TERM=tmux-256color LANG=C.UTF-8 COLORTERM='$colorterm'
+[ -n "\$COLORTERM" ] || unset COLORTERM
+stty -a > before
+sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt
+echo \$? > status.tmp
+mv status.tmp status
+stty -a > after
+exec sleep 600
+RUN
+
+modes() { tmx display-message -p -t game \
+  '#{alternate_on} #{cursor_flag} #{keypad_cursor_flag} #{keypad_flag} #{wrap_flag}'; }
+
+tmx new-session -d -s game -x 160 -y 50 "sh '$work/run.sh'"
+tmx set-option -t game -g status off >/dev/null
+fresh_modes=$(modes)
+
+if [[ $colorterm == truecolor ]]; then
+  cyan='[34]8;2;0;170;170'
+  red='[34]8;2;170;0;0'
+  any_colour='[34]8;2;'
+else
+  cyan='[34]8;5;37[m;]'
+  red='[34]8;5;124[m;]'
+  any_colour='[34]8;5;'
+fi
+
+wait_for "the program to start" 10 have_file pid
+pid=$(cat "$work/pid")
+wait_for "the title card" 10 pane_has "$any_colour"
+[[ $(modes) == "1 0 "* ]] || fail "alternate screen and hidden cursor expected while running: $(modes)"
+
+fly() {
+  tmx send-keys -t game Enter
+  wait_for "the sky (cyan)" 10 pane_has "$cyan"
+}
+
+expect_status=0
+expect_end="end signal"
+case $scenario in
+  play)
+    fly
+    tmx send-keys -t game Up
+    tmx send-keys -t game K
+    tmx send-keys -t game F1
+    wait_for "the help page (red)" 10 pane_has "$red"
+    if tmx capture-pane -p -t game | grep -Eiq 'alsa|pulse|jack|sdl|warning'; then
+      fail "something else wrote on the game's screen"
+    fi
+    tmx send-keys -t game x
+    wait_for "the sky after the help page" 10 pane_has "$cyan"
+    tmx send-keys -t game Escape
+    expect_end="end esc"
+    ;;
+  ctrlc-title)
+    tmx send-keys -t game C-c
+    ;;
+  ctrlc-flight)
+    fly
+    tmx send-keys -t game C-c
+    ;;
+  sigterm)
+    fly
+    kill -TERM "$pid"
+    ;;
+  sighup)
+    kill -HUP "$pid"
+    ;;
+  sigsegv)
+    fly
+    kill -SEGV "$pid"
+    expect_status=$((128 + 11))
+    expect_end=""
+    ;;
+  *) fail "unknown scenario" ;;
+esac
+
+wait_for "the program to end" 15 have_file status
+wait_for "the terminal modes after the run" 5 have_file after
+status=$(cat "$work/status")
+[[ $status == "$expect_status" ]] || fail "exit status $status, expected $expect_status"
+diff -u "$work/before" "$work/after" >&2 || fail "stty -a differs after the run"
+[[ $(modes) == "$fresh_modes" ]] || fail "screen modes after the run: $(modes), before: $fresh_modes"
+if pane_has '[34]8;[25];'; then fail "the picture is still on the screen"; fi
+
+if [[ -n $expect_end ]]; then
+  last=$(tail -n 1 "$work/trace.txt" | cut -d' ' -f2-)
+  [[ $last == "$expect_end" ]] || fail "trace ends with '$last', expected '$expect_end'"
+fi
+if [[ $scenario == play ]]; then
+  keys=$(grep -o ' key [0-9]*$' "$work/trace.txt" | awk '{print $2}' | tr '\n' ' ')
+  want="13 0 72 75 0 59 120 27 "
+  [[ $keys == "$want" ]] || fail "keys in the trace: '$keys', expected '$want'"
+fi
+if [[ $scenario == ctrlc-* ]] && grep -q ' key 3$' "$work/trace.txt"; then
+  fail "Ctrl+C reached the game as a key"
+fi
+echo "ok ($scenario)"

@@ -1,0 +1,175 @@
+// The command line: values in both forms, defaults, errors as one line, help and version.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/options.h"
+
+namespace {
+
+plat::ParseResult parse(std::vector<std::string> args, plat::Options& out) {
+    args.insert(args.begin(), "whirlbeak");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return plat::parse_options(static_cast<int>(args.size()), argv.data(), out);
+}
+
+std::string describe(const plat::Options& o) {
+    const char* video[] = {"auto", "window", "terminal", "headless"};
+    const char* audio[] = {"auto", "on", "off"};
+    auto opt = [](const char* name, const std::optional<std::string>& v) {
+        return v ? std::string(" ") + name + "=" + *v : std::string();
+    };
+    return std::string("video=") + video[static_cast<int>(o.video)] +
+           " audio=" + audio[static_cast<int>(o.audio)] + (o.audio_given ? "!" : "") +
+           " scale=" + std::to_string(o.scale) + " fs=" + (o.fullscreen ? "1" : "0") +
+           " volume=" + std::to_string(o.volume) + opt("keys", o.keys) +
+           opt("keys-file", o.keys_file) + opt("trace", o.trace) + opt("wav", o.wav) +
+           opt("screenshot", o.screenshot);
+}
+
+struct Good {
+    std::vector<std::string> args;
+    const char* options;
+};
+
+TEST(Options, AcceptsGoodCommandLinesInBothForms) {
+    const char* defaults = "video=auto audio=auto scale=2 fs=0 volume=50";
+    const Good cases[] = {
+        {{}, defaults},
+        {{"--video=headless"}, "video=headless audio=auto scale=2 fs=0 volume=50"},
+        {{"--video", "window"}, "video=window audio=auto scale=2 fs=0 volume=50"},
+        {{"--video=terminal", "--video=auto"}, defaults},
+        {{"--audio=off"}, "video=auto audio=off! scale=2 fs=0 volume=50"},
+        {{"--audio", "auto"}, "video=auto audio=auto! scale=2 fs=0 volume=50"},
+        {{"--audio", "on"}, "video=auto audio=on! scale=2 fs=0 volume=50"},
+        {{"--scale=8", "--volume", "0"}, "video=auto audio=auto scale=8 fs=0 volume=0"},
+        {{"--scale", "1", "--volume=100"}, "video=auto audio=auto scale=1 fs=0 volume=100"},
+        {{"--scale=3", "--scale", "5"}, "video=auto audio=auto scale=5 fs=0 volume=50"},
+        {{"--volume=007"}, "video=auto audio=auto scale=2 fs=0 volume=7"},
+        {{"--fullscreen"}, "video=auto audio=auto scale=2 fs=1 volume=50"},
+        {{"--keys=ENTER wait:10 ESC"},
+         "video=auto audio=auto scale=2 fs=0 volume=50 keys=ENTER wait:10 ESC"},
+        {{"--keys", "text:a=b"}, "video=auto audio=auto scale=2 fs=0 volume=50 keys=text:a=b"},
+        {{"--keys-file", "-"}, "video=auto audio=auto scale=2 fs=0 volume=50 keys-file=-"},
+        {{"--keys-file=k.txt"}, "video=auto audio=auto scale=2 fs=0 volume=50 keys-file=k.txt"},
+        {{"--trace=t.txt", "--wav", "o.wav", "--screenshot", "s.png"},
+         "video=auto audio=auto scale=2 fs=0 volume=50 trace=t.txt wav=o.wav screenshot=s.png"},
+    };
+    for (const auto& c : cases) {
+        plat::Options o;
+        o.scale = 7;  // parse_options starts from the defaults
+        const plat::ParseResult r = parse(c.args, o);
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        ASSERT_EQ(r.kind, plat::ParseResult::run) << line << "-> " << r.output;
+        EXPECT_EQ(describe(o), c.options) << line;
+    }
+}
+
+struct Bad {
+    std::vector<std::string> args;
+    const char* line;
+};
+
+TEST(Options, RejectsBadCommandLinesWithOneLine) {
+    const Bad cases[] = {
+        {{"--scale=9"},
+         "whirlbeak: --scale: 9 is out of range; accepted: a whole number from 1 to 8"},
+        {{"--scale", "0"},
+         "whirlbeak: --scale: 0 is out of range; accepted: a whole number from 1 to 8"},
+        {{"--scale=two"},
+         "whirlbeak: --scale: two is not a whole number; accepted: a whole number from 1 to 8"},
+        {{"--scale=99999999999"},
+         "whirlbeak: --scale: 99999999999 is out of range; accepted: a whole number from 1 to 8"},
+        {{"--scale="}, "whirlbeak: --scale needs a value; accepted: a whole number from 1 to 8"},
+        {{"--scale"}, "whirlbeak: --scale needs a value; accepted: a whole number from 1 to 8"},
+        {{"--volume=101"},
+         "whirlbeak: --volume: 101 is out of range; accepted: a whole number from 0 to 100"},
+        {{"--volume", "-1"},
+         "whirlbeak: --volume: -1 is out of range; accepted: a whole number from 0 to 100"},
+        {{"--volume=5%"},
+         "whirlbeak: --volume: 5% is not a whole number; accepted: a whole number from 0 to 100"},
+        {{"--video=tty"},
+         "whirlbeak: --video: tty is not a video mode; accepted: window, terminal, headless or "
+         "auto"},
+        {{"--video", "Window"},
+         "whirlbeak: --video: Window is not a video mode; accepted: window, terminal, headless or "
+         "auto"},
+        {{"--audio=loud"},
+         "whirlbeak: --audio: loud is not an audio mode; accepted: on, off or auto"},
+        {{"--foo"}, "whirlbeak: unknown option --foo; see whirlbeak --help"},
+        {{"--foo=bar"}, "whirlbeak: unknown option --foo; see whirlbeak --help"},
+        {{"--scale=2", "-x"}, "whirlbeak: unknown option -x; see whirlbeak --help"},
+        {{"--sc=2"}, "whirlbeak: unknown option --sc; see whirlbeak --help"},
+        {{"extra"},
+         "whirlbeak: unexpected argument extra; whirlbeak takes only options; see whirlbeak "
+         "--help"},
+        {{"--scale", "3", "4"},
+         "whirlbeak: unexpected argument 4; whirlbeak takes only options; see whirlbeak --help"},
+        {{"--", "--help"},
+         "whirlbeak: unexpected argument --help; whirlbeak takes only options; see whirlbeak "
+         "--help"},
+        {{"--keys=ENTER", "--keys-file=f"},
+         "whirlbeak: --keys and --keys-file cannot be used together; accepted: one of them"},
+        {{"--trace", "--wav=x"}, "whirlbeak: --trace needs a value; accepted: a file name"},
+        {{"--keys-file"},
+         "whirlbeak: --keys-file needs a value; accepted: a file name, or - for standard input"},
+        {{"--fullscreen=maybe"}, "whirlbeak: --fullscreen takes no value; see whirlbeak --help"},
+    };
+    for (const auto& c : cases) {
+        plat::Options o;
+        const plat::ParseResult r = parse(c.args, o);
+        std::string line;
+        for (const auto& a : c.args) line += a + " ";
+        EXPECT_EQ(r.kind, plat::ParseResult::error) << line;
+        EXPECT_EQ(r.output, c.line) << line;
+    }
+}
+
+TEST(Options, HelpListsEveryOptionTheKeysAndTheExitStatuses) {
+    for (const char* flag : {"--help", "--version"}) {
+        plat::Options o;
+        // Help and version win over a bad value, but not over an unknown option.
+        EXPECT_EQ(parse({"--scale=99", flag}, o).kind, plat::ParseResult::exit_ok) << flag;
+        EXPECT_EQ(parse({flag, "--bogus"}, o).kind, plat::ParseResult::error) << flag;
+    }
+    plat::Options o;
+    const plat::ParseResult help = parse({"--help"}, o);
+    ASSERT_EQ(help.kind, plat::ParseResult::exit_ok);
+    for (const char* word : {"--video=MODE",
+                             "window",
+                             "terminal",
+                             "headless",
+                             "auto",
+                             "--audio=MODE",
+                             "--scale=N",
+                             "--fullscreen",
+                             "--volume=N",
+                             "--keys=SCRIPT",
+                             "--keys-file=FILE",
+                             "--trace=FILE",
+                             "--wav=FILE",
+                             "--screenshot=FILE",
+                             "--help",
+                             "--version",
+                             "arrows",
+                             "ENTER",
+                             "F1",
+                             "ESC",
+                             "Exit status",
+                             "255",
+                             "text:STRING",
+                             "wait:N",
+                             "shot:FILE"}) {
+        EXPECT_NE(help.output.find(word), std::string::npos) << word;
+    }
+    EXPECT_EQ(help.output.back(), '\n');
+    const plat::ParseResult version = parse({"--version"}, o);
+    EXPECT_EQ(version.kind, plat::ParseResult::exit_ok);
+    EXPECT_EQ(version.output, "whirlbeak 1.0.0\n");
+}
+
+}  // namespace

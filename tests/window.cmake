@@ -1,0 +1,27 @@
+# The window and the speaker: pure parts as unit tests, the real program under Xvfb end to end.
+add_executable(test_window
+  ${CMAKE_CURRENT_LIST_DIR}/window/test_window_keymap.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window/test_window_picture.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/window/test_window_tone.cpp)
+target_link_libraries(test_window PRIVATE whirlbeak_platform SDL2::SDL2 GTest::gtest_main)
+gtest_discover_tests(test_window)
+
+# Helpers of the end-to-end scripts.
+find_package(X11 REQUIRED)
+add_executable(window_xclose ${CMAKE_CURRENT_LIST_DIR}/window/xclose.c)
+target_link_libraries(window_xclose PRIVATE X11::X11)
+add_executable(window_shotcmp ${CMAKE_CURRENT_LIST_DIR}/window/shotcmp.cpp)
+target_link_libraries(window_shotcmp PRIVATE whirlbeak_platform PNG::PNG)
+add_executable(window_driver ${CMAKE_CURRENT_LIST_DIR}/window/driver.cpp)
+target_link_libraries(window_driver PRIVATE whirlbeak_platform)
+
+foreach(script keys play close sound)
+  add_test(NAME window_e2e_${script}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window/e2e.sh ${script}
+            $<TARGET_FILE:whirlbeak> $<TARGET_FILE:window_driver>
+            $<TARGET_FILE:window_xclose> $<TARGET_FILE:window_shotcmp>
+            ${CMAKE_CURRENT_BINARY_DIR}/window_e2e_${script})
+  # 77: Xvfb cannot start on this machine (and only then).
+  set_tests_properties(window_e2e_${script} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                       RESOURCE_LOCK window_e2e_cpu)
+endforeach()

@@ -1,0 +1,125 @@
+// A small driver of the window backend and the speaker, without the game:
+//   window_driver keys SECONDS        shows a page and prints each keystroke typed into it
+//   window_driver overshoot N MS      N pauses of MS ms, drawing between them as the game does;
+//                                     prints the median and p99 overshoot in ms
+//   window_driver tone MS HZ          plays HZ for MS ms on the sound device
+// Exit status 0, or 3 when the window or device could not be opened.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/audio.h"
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/keybuffer.h"
+#include "platform/screen.h"
+
+namespace {
+
+void draw_test_card(plat::Screen& s) {
+    s.setfillstyle(1, 3);
+    s.bar(0, 0, 639, 149);
+    s.setfillstyle(1, 2);
+    s.bar(0, 150, 639, 199);
+    for (int c = 0; c < 16; ++c) {
+        s.setfillstyle(1, c);
+        s.bar(c * 40, 10, c * 40 + 39, 30);
+    }
+}
+
+int keys(plat::Backend& b, plat::KeyBuffer& kb, double seconds) {
+    const double end = plat::wall_ms() + seconds * 1000.0;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    while (plat::wall_ms() < end && !b.quit_requested()) {
+        b.wait_until(end, true);
+        while (!kb.empty()) {
+            const int c = kb.pop_code();
+            if (c == 0 && !kb.empty()) {
+                std::printf("ext %d\n", kb.pop_code());
+            } else {
+                std::printf("ch %d\n", c);
+            }
+            std::fflush(stdout);
+        }
+    }
+    std::printf(b.quit_requested() ? "quit\n" : "timeout\n");
+    return 0;
+}
+
+int overshoot(plat::Backend& b, plat::Screen& s, int n, int ms) {
+    std::vector<double> over;
+    over.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n && !b.quit_requested(); ++i) {
+        // A rotor-sized change each pause, like a frame of the game.
+        s.setcolor(i % 16);
+        s.line(310, 95, 330, 95);
+        const double start = b.now();
+        const double deadline = start + ms;
+        while (b.now() < deadline) b.wait_until(deadline, false);
+        over.push_back(b.now() - deadline);
+    }
+    std::sort(over.begin(), over.end());
+    if (over.empty()) return 1;
+    const double median = over[over.size() / 2];
+    const double p99 = over[std::min(over.size() - 1, over.size() * 99 / 100)];
+    std::printf("pauses %zu of %d ms: overshoot median %.3f ms, p99 %.3f ms, max %.3f ms\n",
+                over.size(), ms, median, p99, over.back());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: window_driver keys SECONDS | overshoot N MS | tone MS HZ\n");
+        return 2;
+    }
+    const std::string what = argv[1];
+    plat::wall_reset();
+    if (what == "tone") {
+        auto sp = plat::make_sdl_speaker(50);
+        std::string why;
+        if (!sp->open(why)) {
+            std::fprintf(stderr, "window_driver: %s\n", why.c_str());
+            return 3;
+        }
+        const double t0 = plat::wall_ms() + 50;
+        while (plat::wall_ms() < t0) {
+        }
+        sp->set(plat::wall_ms(), static_cast<unsigned>(std::atoi(argv[3])));
+        const double t1 = plat::wall_ms() + std::atof(argv[2]);
+        while (plat::wall_ms() < t1) {
+        }
+        sp->set(plat::wall_ms(), 0);
+        sp->close();
+        return 0;
+    }
+
+    plat::Screen screen;
+    plat::KeyBuffer kb;
+    plat::Host host{screen, kb};
+    plat::Options opt;
+    opt.scale = 1;
+    auto b = plat::make_window_backend(host, opt);
+    std::string why;
+    if (!b->open(why)) {
+        std::fprintf(stderr, "window_driver: %s\n", why.c_str());
+        return 3;
+    }
+    screen.reset();
+    draw_test_card(screen);
+    int rc = 0;
+    if (what == "keys") {
+        rc = keys(*b, kb, std::atof(argv[2]));
+    } else if (what == "overshoot" && argc >= 4) {
+        rc = overshoot(*b, screen, std::atoi(argv[2]), std::atoi(argv[3]));
+    } else {
+        rc = 2;
+    }
+    b->close();
+    b->close();  // closing twice is allowed
+    return rc;
+}

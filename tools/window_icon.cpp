@@ -1,0 +1,106 @@
+// Draws the desktop icon: the left-facing helicopter, painted by the program's own renderer
+// (plat::Screen) with the calls of its sprite, then scaled as the window shows it (each pixel
+// 2.4 times as tall as wide) into a square RGBA PNG with a transparent background.
+//   whirlbeak_icon OUT.png SIZE
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "platform/screen.h"
+
+namespace {
+
+constexpr int kX = 320, kY = 100;
+constexpr int kBackground = 3;  // the sky: made transparent
+
+void draw_helicopter(plat::Screen& s, int x, int y) {
+    s.setcolor(7);
+    s.setfillstyle(1, 7);
+    s.fillellipse(x, y, 8, 3);
+    s.setcolor(0);
+    s.line(x - 8, y - 1, x - 1, y - 1);
+    s.line(x - 7, y - 2, x - 1, y - 2);
+    s.line(x - 5, y - 3, x - 1, y - 3);
+    s.setcolor(7);
+    for (int i = y - 1; i <= y + 1; ++i) s.line(x + 8, i, x + 20, i);
+    s.setcolor(15);
+    s.line(x - 10, y - 5, x + 10, y - 5);
+    s.putpixel(x, y - 4, 8);
+    s.setfillstyle(1, 7);
+    s.setcolor(7);
+    s.bar(x + 17, y + 1, x + 20, y - 4);
+    s.setcolor(0);
+    s.line(x - 6, y + 4, x + 10, y + 4);
+}
+
+const unsigned char kRgb[16][3] = {
+    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: whirlbeak_icon OUT.png SIZE\n");
+        return 2;
+    }
+    const int size = std::atoi(argv[2]);
+    if (size < 16 || size > 1024) {
+        std::fprintf(stderr, "whirlbeak_icon: SIZE must be 16 to 1024\n");
+        return 2;
+    }
+    plat::Screen screen;
+    screen.reset();
+    screen.setfillstyle(1, kBackground);
+    screen.bar(0, 0, plat::kWidth - 1, plat::kHeight - 1);
+    draw_helicopter(screen, kX, kY);
+    screen.setactivepage(0);
+
+    // The sprite's box: columns x-10..x+20, rows y-5..y+4, shown 2.4 times as tall per pixel.
+    const double x0 = kX - 10, w = 31, y0 = kY - 5, h = 10;
+    const double px = (size - 2) / std::max(w, h * 2.4);  // output pixels per page column
+    const double py = px * 2.4;
+    const double left = (size - w * px) / 2, top = (size - h * py) / 2;
+    std::vector<unsigned char> rgba(static_cast<std::size_t>(size) * size * 4, 0);
+    for (int v = 0; v < size; ++v) {
+        for (int u = 0; u < size; ++u) {
+            // Sample the page at the centre of each output pixel.
+            const double fx = (u + 0.5 - left) / px, fy = (v + 0.5 - top) / py;
+            if (fx < 0 || fy < 0 || fx >= w || fy >= h) continue;
+            const int c = screen.page(0).at(static_cast<int>(x0 + fx), static_cast<int>(y0 + fy));
+            if (c == kBackground) continue;
+            unsigned char* o = &rgba[(static_cast<std::size_t>(v) * size + u) * 4];
+            o[0] = kRgb[c][0];
+            o[1] = kRgb[c][1];
+            o[2] = kRgb[c][2];
+            o[3] = 255;
+        }
+    }
+
+    std::FILE* f = std::fopen(argv[1], "wb");
+    if (f == nullptr) {
+        std::perror(argv[1]);
+        return 1;
+    }
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        std::fclose(f);
+        std::remove(argv[1]);
+        std::fprintf(stderr, "whirlbeak_icon: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int v = 0; v < size; ++v) png_write_row(png, &rgba[static_cast<std::size_t>(v) * size * 4]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(f) == 0 ? 0 : 1;
+}
