@@ -51,7 +51,7 @@ std::string script_from(const std::uint8_t* data, std::size_t size) {
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = data[i];
         if (b < 48)
-            s += "wait:" + std::to_string(static_cast<unsigned>(b) * 250);
+            s += "wait:" + std::to_string(static_cast<unsigned>(b) * 60);
         else if (b < 48 + 12 * 16)
             s += keys[(b - 48) % 12];
         else if (b == 255)
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 4096) return 0;
     plat::Runtime::reset();
     plat::Runtime::set_throw_on_end(true);
-    std::string keys = "--keys=" + script_from(data, size);
+    std::string keys = "--keys=wait:0 " + script_from(data, size);
     char a0[] = "fuzz", a1[] = "--video=headless";
     char* argv[] = {a0, a1, keys.data(), nullptr};
     platform::start(3, argv);

@@ -11,7 +11,7 @@ namespace {
 
 // Cuts text into lines without their line ends ("\n" or "\r\n").
 class Lines {
-public:
+  public:
     explicit Lines(std::string_view text) : text_(text) {}
     bool next(std::string_view& line) {
         if (pos_ >= text_.size()) return false;
@@ -23,7 +23,7 @@ public:
         return true;
     }
 
-private:
+  private:
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -41,7 +41,9 @@ std::optional<int> field(std::string_view f) {
     return v;
 }
 
-bool coord_char(char c) { return c >= '!' && c <= '~'; }
+bool coord_char(char c) {
+    return c >= '!' && c <= '~';
+}
 
 // One glyph from its vertex characters (two per vertex, margins first).
 std::optional<StrokeGlyph> make_glyph(std::string_view pairs) {

@@ -24,7 +24,7 @@ struct StrokeGlyph {
 };
 
 class StrokeFont {
-public:
+  public:
     static constexpr int kFirst = 32, kLast = 126;
     static constexpr int kCount = kLast - kFirst + 1;
 
@@ -37,7 +37,7 @@ public:
     // Advance width of s in font units.
     long width(std::string_view s) const;
 
-private:
+  private:
     friend std::optional<StrokeFont> parse_jhf(std::string_view text);
     std::array<StrokeGlyph, kCount> glyphs_;
     int top_ = -12, baseline_ = 9;

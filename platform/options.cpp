@@ -63,8 +63,21 @@ struct Valued {
     CLI::Option* opt = nullptr;
 };
 
+// Control characters in what the user typed are shown as \xNN, so the message stays one line
+// and cannot drive the terminal.
 std::string error_line(const std::string& text) {
-    return "whirlbeak: " + text;
+    std::string line = "whirlbeak: ";
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            line += "\\x";
+            line += hex[c >> 4];
+            line += hex[c & 15];
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return line;
 }
 
 enum class Int { ok, not_number, out_of_range };

@@ -29,12 +29,16 @@ using i64 = long long;
 
 // Arguments come as the old calls' 16-bit values; anything wider is pinned to that range, so
 // that the arithmetic below cannot overflow.
-int c16(int v) { return std::clamp(v, -32768, 32767); }
+int c16(int v) {
+    return std::clamp(v, -32768, 32767);
+}
 
 i64 floor_div(i64 a, i64 b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }
-i64 ceil_div(i64 a, i64 b) { return -floor_div(-a, b); }
+i64 ceil_div(i64 a, i64 b) {
+    return -floor_div(-a, b);
+}
 
 int mod360(int a) {
     a %= 360;
@@ -66,27 +70,33 @@ int half_width(int rx, int ry, int dy) {
     return static_cast<int>(d);
 }
 
-// Applies f word by word to a run of n pixels; the result keeps to colour numbers 0..15.
+// Applies f to a run of n pixels, 16 at a time; the result keeps to colour numbers 0..15.
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
 template <class F>
 inline void blend(std::uint8_t* dst, const std::uint8_t* src, int n, F f) {
-    constexpr std::uint64_t kMask = 0x0F0F0F0F0F0F0F0FULL;
+    const Bytes16 mask = {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
     int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t d, s;
-        std::memcpy(&d, dst + i, 8);
-        std::memcpy(&s, src + i, 8);
-        d = f(d, s) & kMask;
-        std::memcpy(dst + i, &d, 8);
+    for (; i + 16 <= n; i += 16) {
+        Bytes16 d, s;
+        std::memcpy(&d, dst + i, 16);
+        std::memcpy(&s, src + i, 16);
+        d = f(d, s) & mask;
+        std::memcpy(dst + i, &d, 16);
     }
-    for (; i < n; ++i) dst[i] = static_cast<std::uint8_t>(f(dst[i], src[i]) & 0x0F);
+    for (; i < n; ++i) dst[i] = static_cast<std::uint8_t>(f(dst[i], src[i]) & 15);
 }
 
 // Font units to pixels, rounded to nearest.
-i64 stroke_px(i64 units, int size) { return floor_div(2 * units * size + kStrokeDen, 2 * kStrokeDen); }
+i64 stroke_px(i64 units, int size) {
+    return floor_div(2 * units * size + kStrokeDen, 2 * kStrokeDen);
+}
 
 }  // namespace
 
-int aspect_radius(int r) { return (r * kAspectNum * 2 + kAspectDen) / (2 * kAspectDen); }
+int aspect_radius(int r) {
+    return (r * kAspectNum * 2 + kAspectDen) / (2 * kAspectDen);
+}
 
 void Rect::add(int ax0, int ay0, int ax1, int ay1) {
     if (empty()) {
@@ -99,7 +109,9 @@ void Rect::add(int ax0, int ay0, int ax1, int ay1) {
     y1 = std::max(y1, ay1);
 }
 
-Screen::Screen() { reset(); }
+Screen::Screen() {
+    reset();
+}
 Screen::~Screen() = default;
 
 void Screen::reset() {
@@ -128,8 +140,12 @@ Rect Screen::take_dirty(int p) {
     return std::exchange(pages_[p].dirty, Rect{});
 }
 
-void Screen::setcolor(int c) { color_ = c & 15; }
-void Screen::setfillstyle(int /*pattern*/, int c) { fill_ = c & 15; }
+void Screen::setcolor(int c) {
+    color_ = c & 15;
+}
+void Screen::setfillstyle(int /*pattern*/, int c) {
+    fill_ = c & 15;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Text
@@ -142,7 +158,9 @@ void Screen::set_font_search(std::string first_dir, std::string system_dir) {
     triplex_tried_ = false;
 }
 
-std::string Screen::take_font_warning() { return std::exchange(font_warning_, std::string{}); }
+std::string Screen::take_font_warning() {
+    return std::exchange(font_warning_, std::string{});
+}
 
 void Screen::load_triplex() {
     triplex_tried_ = true;
@@ -209,7 +227,8 @@ void Screen::text8x8(int x, int y, const char* s) {
             const int yb = std::min<i64>(y0 + r * px + px - 1, kMaxY);
             for (int b = 0; b < 8; ++b) {
                 if (!(rows[r] & (0x80 >> b))) continue;
-                for (int yy = ya; yy <= yb; ++yy) span(pg, yy, cx + b * px, cx + b * px + px - 1, c);
+                for (int yy = ya; yy <= yb; ++yy)
+                    span(pg, yy, cx + b * px, cx + b * px + px - 1, c);
             }
         }
     }
@@ -324,7 +343,8 @@ void Screen::line(int x1, int y1, int x2, int y2) {
     const int ma = m1 + sm * static_cast<int>(k0), na = n1 + sn * static_cast<int>(q0);
     const int mb = m1 + sm * static_cast<int>(k1), nb = n1 + sn * static_cast<int>(q1);
     const std::ptrdiff_t step_m = xmajor ? sm : sm * kWidth, step_n = xmajor ? sn * kWidth : sn;
-    std::ptrdiff_t at = xmajor ? std::ptrdiff_t{na} * kWidth + ma : std::ptrdiff_t{ma} * kWidth + na;
+    std::ptrdiff_t at =
+        xmajor ? std::ptrdiff_t{na} * kWidth + ma : std::ptrdiff_t{ma} * kWidth + na;
     std::uint8_t* const px = pg.px.data();
     for (i64 k = k0; k <= k1; ++k) {
         px[at] = c;
@@ -521,7 +541,8 @@ void Screen::getimage(int l, int t, int r, int b, void* buf, std::size_t buf_siz
         if (xa > x0) std::memset(out, 0, static_cast<std::size_t>(xa - x0));
         std::memcpy(out + (xa - x0), &pg.px[static_cast<std::size_t>(yy) * kWidth + xa],
                     static_cast<std::size_t>(xb - xa + 1));
-        if (xb < x0 + w - 1) std::memset(out + (xb - x0 + 1), 0, static_cast<std::size_t>(x0 + w - 1 - xb));
+        if (xb < x0 + w - 1)
+            std::memset(out + (xb - x0 + 1), 0, static_cast<std::size_t>(x0 + w - 1 - xb));
     }
 }
 
@@ -543,19 +564,19 @@ void Screen::putimage(int l, int t, const void* buf, std::size_t buf_size, int o
         const std::uint8_t* src = in + static_cast<std::size_t>(yy - t) * w + (xa - l);
         switch (op) {
             case 0:
-                blend(dst, src, n, [](std::uint64_t, std::uint64_t s) { return s; });
+                blend(dst, src, n, [](auto, auto s) { return s; });
                 break;
             case 1:
-                blend(dst, src, n, [](std::uint64_t d, std::uint64_t s) { return d ^ s; });
+                blend(dst, src, n, [](auto d, auto s) { return d ^ s; });
                 break;
             case 2:
-                blend(dst, src, n, [](std::uint64_t d, std::uint64_t s) { return d | s; });
+                blend(dst, src, n, [](auto d, auto s) { return d | s; });
                 break;
             case 3:
-                blend(dst, src, n, [](std::uint64_t d, std::uint64_t s) { return d & s; });
+                blend(dst, src, n, [](auto d, auto s) { return d & s; });
                 break;
             default:
-                blend(dst, src, n, [](std::uint64_t, std::uint64_t s) { return ~s; });
+                blend(dst, src, n, [](auto, auto s) { return ~s; });
                 break;
         }
     }

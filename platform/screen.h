@@ -37,7 +37,7 @@ struct Page {
 class StrokeFont;  // hershey.h
 
 class Screen {
-public:
+  public:
     Screen();
     ~Screen();
     Screen(const Screen&) = delete;
@@ -56,7 +56,7 @@ public:
     // The box that changed on page p since the last call, and forgets it.
     Rect take_dirty(int p);
 
-    void setcolor(int c);                  // colour & 15
+    void setcolor(int c);                   // colour & 15
     void setfillstyle(int pattern, int c);  // any pattern fills solid in colour c & 15
     int color() const { return color_; }
     int fillcolor() const { return fill_; }
@@ -99,7 +99,7 @@ public:
         std::vector<int> w;
     };
 
-private:
+  private:
     Page& act() { return pages_[active_]; }
     void load_triplex();
     // The half width of the ellipse row d rows from the centre, -1 outside the ellipse.

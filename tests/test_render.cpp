@@ -1,6 +1,7 @@
 // The renderer's primitives, images and dirty boxes, checked pixel by pixel on small scenes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <string>
@@ -117,8 +118,12 @@ TEST_F(Clean, LinesDrawBothEnds) {
         s.line(c.x1, c.y1, c.x2, c.y2);
         auto got = pixels_of(s, 6);
         auto want = c.want;
-        std::sort(got.begin(), got.end(), [](auto a, auto b) { return a.second < b.second || (a.second == b.second && a.first < b.first); });
-        std::sort(want.begin(), want.end(), [](auto a, auto b) { return a.second < b.second || (a.second == b.second && a.first < b.first); });
+        std::sort(got.begin(), got.end(), [](auto a, auto b) {
+            return a.second < b.second || (a.second == b.second && a.first < b.first);
+        });
+        std::sort(want.begin(), want.end(), [](auto a, auto b) {
+            return a.second < b.second || (a.second == b.second && a.first < b.first);
+        });
         EXPECT_EQ(got, want) << "line " << c.x1 << "," << c.y1 << " - " << c.x2 << "," << c.y2;
     }
 }
@@ -129,16 +134,22 @@ TEST_F(Clean, ClippedLinesKeepTheirPixels) {
     struct C {
         int x1, y1, x2, y2;
     };
-    const std::vector<C> cases = {{-50, -20, 700, 230}, {-300, 100, 900, 37}, {320, -500, 300, 700},
-                                  {639, 199, -10, -3},  {-1, 5, 640, 6},      {100, 250, 700, -60},
-                                  {-32768, -32768, 32767, 32767}, {32767, -32768, -32768, 32767}};
+    const std::vector<C> cases = {{-50, -20, 700, 230},
+                                  {-300, 100, 900, 37},
+                                  {320, -500, 300, 700},
+                                  {639, 199, -10, -3},
+                                  {-1, 5, 640, 6},
+                                  {100, 250, 700, -60},
+                                  {-32768, -32768, 32767, 32767},
+                                  {32767, -32768, -32768, 32767}};
     for (const C& c : cases) {
         s.reset();
         s.line(c.x1, c.y1, c.x2, c.y2);
         // The reference: every k on the major axis, no clipping, the same rounding.
         const long long dx = c.x2 - c.x1, dy = c.y2 - c.y1;
         const bool xm = std::llabs(dx) >= std::llabs(dy);
-        const long long big = xm ? std::llabs(dx) : std::llabs(dy), small = xm ? std::llabs(dy) : std::llabs(dx);
+        const long long big = xm ? std::llabs(dx) : std::llabs(dy),
+                        small = xm ? std::llabs(dy) : std::llabs(dx);
         std::vector<std::uint8_t> want(kW * kH, 0);
         for (long long k = 0; k <= big; ++k) {
             const long long q = (2 * k * small + big) / (2 * big);
@@ -311,11 +322,13 @@ TEST_F(Clean, HalfDiscStandsOnItsCentreRow) {
             int lo = INT_MAX, hi = INT_MIN;
             for (int x = cx - r; x <= cx + r; ++x) {
                 const int v = s.page(0).at(x, y);
-                EXPECT_EQ(v, s.page(0).at(2 * cx - x, y)) << "r " << r << " asymmetric at " << x << "," << y;
+                EXPECT_EQ(v, s.page(0).at(2 * cx - x, y))
+                    << "r " << r << " asymmetric at " << x << "," << y;
                 if (v != 0) lo = std::min(lo, x), hi = std::max(hi, x);
             }
             ASSERT_LE(lo, hi);
-            for (int x = lo; x <= hi; ++x) EXPECT_NE(s.page(0).at(x, y), 0) << "a hole at " << x << "," << y;
+            for (int x = lo; x <= hi; ++x)
+                EXPECT_NE(s.page(0).at(x, y), 0) << "a hole at " << x << "," << y;
             EXPECT_EQ(s.page(0).at(lo, y), 15);
         }
         if (r >= 5) {
@@ -325,7 +338,8 @@ TEST_F(Clean, HalfDiscStandsOnItsCentreRow) {
 }
 
 TEST(Aspect, VerticalRadiusRoundsToNearest) {
-    const int cases[][2] = {{0, 0}, {1, 0}, {2, 1}, {10, 4}, {12, 5}, {18, 8}, {20, 8}, {24, 10}, {32767, 13653}};
+    const int cases[][2] = {{0, 0},  {1, 0},  {2, 1},   {10, 4},       {12, 5},
+                            {18, 8}, {20, 8}, {24, 10}, {32767, 13653}};
     for (const auto& c : cases) EXPECT_EQ(plat::aspect_radius(c[0]), c[1]) << "r " << c[0];
 }
 
@@ -373,7 +387,8 @@ TEST_F(Clean, PiesliceOtherAnglesStayInTheirSector) {
         s.setfillstyle(1, 2);
         s.pieslice(cx, cy, c.a0, c.a1, r);
         const Rect box = ink_box(s, 0);
-        EXPECT_TRUE(covers({c.x0, c.y0, c.x1, c.y1}, box)) << c.a0 << ".." << c.a1 << " " << show(box);
+        EXPECT_TRUE(covers({c.x0, c.y0, c.x1, c.y1}, box))
+            << c.a0 << ".." << c.a1 << " " << show(box);
         EXPECT_GT(pixels_of(s, 2).size(), 100u) << "filled";
     }
     // A wide slice: everything but the lower right quadrant.
@@ -414,9 +429,16 @@ TEST_F(Clean, GetimageStoresHeaderAndRows) {
     pattern(s);
     std::vector<std::uint8_t> buf(Screen::imagesize(10, 20, 12, 21));
     s.getimage(12, 21, 10, 20, buf.data(), buf.size());  // corners in the other order
-    const std::vector<std::uint8_t> want = {2, 0, 1, 0,
-                                            (10 * 7 + 20 * 3) & 15, (11 * 7 + 20 * 3) & 15, (12 * 7 + 20 * 3) & 15,
-                                            (10 * 7 + 21 * 3) & 15, (11 * 7 + 21 * 3) & 15, (12 * 7 + 21 * 3) & 15};
+    const std::vector<std::uint8_t> want = {2,
+                                            0,
+                                            1,
+                                            0,
+                                            (10 * 7 + 20 * 3) & 15,
+                                            (11 * 7 + 20 * 3) & 15,
+                                            (12 * 7 + 20 * 3) & 15,
+                                            (10 * 7 + 21 * 3) & 15,
+                                            (11 * 7 + 21 * 3) & 15,
+                                            (12 * 7 + 21 * 3) & 15};
     EXPECT_EQ(buf, want);
 }
 
@@ -424,7 +446,7 @@ TEST_F(Clean, GetPutRoundTripsAnyBox) {
     struct Box {
         int l, t, r, b;
     };
-    const std::vector<Box> boxes = {{279, 84, 359, 114}, {0, 0, 639, 199}, {-20, -15, 20, 15},
+    const std::vector<Box> boxes = {{279, 84, 359, 114},  {0, 0, 639, 199}, {-20, -15, 20, 15},
                                     {620, 190, 660, 220}, {-5, 50, 3, 52},  {600, -10, 700, 5}};
     for (const Box& bx : boxes) {
         s.reset();
@@ -494,7 +516,8 @@ TEST_F(Clean, PutimageOperations) {
         s.bar(0, 0, 639, 0);
         s.putimage(3, 0, img.data(), img.size(), o.op);
         for (std::size_t i = 0; i < vals.size(); ++i)
-            EXPECT_EQ(s.page(0).at(3 + static_cast<int>(i), 0), o.f(d, vals[i])) << "op " << o.op << " pixel " << i;
+            EXPECT_EQ(s.page(0).at(3 + static_cast<int>(i), 0), o.f(d, vals[i]))
+                << "op " << o.op << " pixel " << i;
         EXPECT_EQ(s.page(0).at(2, 0), d);
         EXPECT_EQ(s.page(0).at(3 + static_cast<int>(vals.size()), 0), d);
     }
@@ -519,7 +542,8 @@ TEST_F(Clean, DirtyBoxCoversWhatChangedAndIsTakenOnce) {
         {"pieslice", [](Screen& s) { s.pieslice(100, 100, 0, 180, 10); }},
         {"wide pieslice", [](Screen& s) { s.pieslice(100, 100, 30, 300, 40); }},
         {"text", [](Screen& s) { s.outtextxy(630, 195, "AB"); }},
-        {"putimage", [](Screen& s) {
+        {"putimage",
+         [](Screen& s) {
              std::vector<std::uint8_t> img = {4, 0, 2, 0};
              img.resize(4 + 15, 9);
              s.putimage(-2, 198, img.data(), img.size(), 0);
@@ -533,7 +557,8 @@ TEST_F(Clean, DirtyBoxCoversWhatChangedAndIsTakenOnce) {
         const Rect dirty = s.take_dirty(0);
         const Rect ink = ink_box(s, 0);
         EXPECT_FALSE(ink.empty()) << d.name;
-        EXPECT_TRUE(covers(dirty, ink)) << d.name << ": dirty " << show(dirty) << " ink " << show(ink);
+        EXPECT_TRUE(covers(dirty, ink))
+            << d.name << ": dirty " << show(dirty) << " ink " << show(ink);
         EXPECT_TRUE(s.take_dirty(0).empty()) << d.name;
         EXPECT_TRUE(s.take_dirty(1).empty()) << d.name;
     }

@@ -2,7 +2,9 @@
 // its fallback when the file is missing or damaged.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -65,11 +67,10 @@ TEST(Text8x8, JustificationPlacesTheTextBox) {
         int x0, y0;  // where the text "Hi" must start for the point (100, 50)
     };
     const C cases[] = {
-        {0, 2, 1, 100, 50},          // left, top: the point is the top left corner
-        {1, 1, 1, 100 - 8, 50 - 4},  // centred both ways
-        {2, 0, 1, 100 - 16, 50 - 8}, // right, bottom: the box ends just before the point
-        {0, 0, 2, 100, 50 - 16},
-        {1, 2, 3, 100 - 24, 50},
+        {0, 2, 1, 100, 50},           // left, top: the point is the top left corner
+        {1, 1, 1, 100 - 8, 50 - 4},   // centred both ways
+        {2, 0, 1, 100 - 16, 50 - 8},  // right, bottom: the box ends just before the point
+        {0, 0, 2, 100, 50 - 16},     {1, 2, 3, 100 - 24, 50},
     };
     for (const C& c : cases) {
         Screen s;
@@ -115,8 +116,9 @@ struct TempDir {
     fs::path path;
     TempDir() {
         path = fs::temp_directory_path() /
-               ("whirlbeak-render-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+               ("whirlbeak-render-" +
+                std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);
     }
@@ -147,7 +149,7 @@ std::string tiny_font(bool wrap_long_record = false) {
         if (c == '|') pairs += "RHR\\";
         if (c == 'L') pairs += "OHO\\ RO\\U\\";
         if (c == 'H') pairs += "OHO\\ RUHU\\ RORUR";
-        char head[9];
+        char head[32];
         std::snprintf(head, sizeof head, "%5d%3zu", 1000 + c, pairs.size() / 2);
         std::string line = head + pairs;
         if (wrap_long_record && c == 'H') line.insert(14, "\n");  // the record goes on below
@@ -175,7 +177,8 @@ TEST(Jhf, ReadsStrokesMarginsAndContinuedRecords) {
         EXPECT_EQ(l.right, 5);
         ASSERT_EQ(l.strokes.size(), 2u);
         EXPECT_EQ(l.strokes[0].size(), 2u);
-        EXPECT_EQ((std::array<int, 2>{l.strokes[1][1][0], l.strokes[1][1][1]}), (std::array<int, 2>{3, 10}));
+        EXPECT_EQ((std::array<int, 2>{l.strokes[1][1][0], l.strokes[1][1][1]}),
+                  (std::array<int, 2>{3, 10}));
         EXPECT_EQ(f->glyph('H').strokes.size(), 3u);
         EXPECT_EQ(f->top(), -10);
         EXPECT_EQ(f->baseline(), 10);
@@ -191,14 +194,14 @@ TEST(Jhf, RejectsDamagedText) {
     const std::string good = tiny_font();
     const std::string bad[] = {
         "",
-        good.substr(0, good.size() / 2),        // truncated between records
-        good.substr(0, good.size() - 3),        // truncated inside the last record
-        "abc\n" + good,                         // a header that is no number
-        std::string("    1  0\n") + good,       // no vertices at all
-        std::string("    1999MW\n") + good,     // more vertices claimed than the file holds
+        good.substr(0, good.size() / 2),             // truncated between records
+        good.substr(0, good.size() - 3),             // truncated inside the last record
+        "abc\n" + good,                              // a header that is no number
+        std::string("    1  0\n") + good,            // no vertices at all
+        std::string("    1999MW\n") + good,          // more vertices claimed than the file holds
         std::string("    1  2MW\x01\x02\n") + good,  // a vertex outside the coordinate range
-        std::string("    1  1WM\n") + good,     // margins the wrong way round
-        std::string("    1  1MWxyz\n") + good,  // text after the vertices
+        std::string("    1  1WM\n") + good,          // margins the wrong way round
+        std::string("    1  1MWxyz\n") + good,       // text after the vertices
         std::string(5000, '\0'),
     };
     for (const std::string& t : bad) EXPECT_FALSE(plat::parse_jhf(t)) << t.substr(0, 20);
@@ -206,7 +209,8 @@ TEST(Jhf, RejectsDamagedText) {
 
 TEST(Jhf, SurvivesEveryTruncationAndByteFlip) {
     const std::string good = tiny_font();
-    for (std::size_t n = 0; n < good.size(); n += 7) EXPECT_FALSE(plat::parse_jhf(good.substr(0, n)));
+    for (std::size_t n = 0; n < good.size(); n += 7)
+        EXPECT_FALSE(plat::parse_jhf(good.substr(0, n)));
     for (std::size_t i = 0; i < good.size(); i += 5) {
         std::string t = good;
         t[i] = static_cast<char>(t[i] ^ 0xA5);
@@ -292,8 +296,8 @@ TEST(Stroked, FallsBackTo8x8WithOneWarning) {
         s.set_font_search(first, system);
         s.settextstyle(1, 0, 2);
         EXPECT_EQ(s.stroke_font(), nullptr);
-        EXPECT_EQ(s.take_font_warning(), "cannot load the stroked font rowmant.jhf (looked in " + first +
-                                             " and " + system + "); using the 8x8 font");
+        EXPECT_EQ(s.take_font_warning(), "cannot load the stroked font rowmant.jhf (looked in " +
+                                             first + " and " + system + "); using the 8x8 font");
         EXPECT_EQ(s.take_font_warning(), "");
         s.settextstyle(1, 0, 2);  // asked again: no second try, no second warning
         EXPECT_EQ(s.take_font_warning(), "");

@@ -1,4 +1,5 @@
 # The window and the speaker: pure parts as unit tests, the real program under Xvfb end to end.
+find_package(SDL2 REQUIRED)
 add_executable(test_window
   ${CMAKE_CURRENT_LIST_DIR}/window/test_window_keymap.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window/test_window_picture.cpp

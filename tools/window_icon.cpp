@@ -99,7 +99,8 @@ int main(int argc, char** argv) {
     png_set_IHDR(png, info, size, size, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int v = 0; v < size; ++v) png_write_row(png, &rgba[static_cast<std::size_t>(v) * size * 4]);
+    for (int v = 0; v < size; ++v)
+        png_write_row(png, &rgba[static_cast<std::size_t>(v) * size * 4]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return std::fclose(f) == 0 ? 0 : 1;

@@ -45,8 +45,7 @@ void run(benchmark::State& state, std::vector<std::string> vars, bool full) {
         bytes += out.size();
         benchmark::DoNotOptimize(out.data());
     }
-    state.counters["bytes/frame"] =
-        benchmark::Counter(double(bytes) / double(state.iterations()));
+    state.counters["bytes/frame"] = benchmark::Counter(double(bytes) / double(state.iterations()));
 }
 
 void BM_TerminalRedrawFull256(benchmark::State& s) {

@@ -22,7 +22,7 @@ constexpr int kRate = audio::ToneRenderer::kRate;
 // Keeps what the sound libraries write to standard error (ALSA's complaints when no device
 // opens) off the user's screen while it lives.
 class QuietStderr {
-public:
+  public:
     QuietStderr() {
         std::fflush(stderr);
         saved_ = dup(2);
@@ -40,12 +40,12 @@ public:
     QuietStderr(const QuietStderr&) = delete;
     QuietStderr& operator=(const QuietStderr&) = delete;
 
-private:
+  private:
     int saved_ = -1;
 };
 
 class SdlSpeaker final : public Speaker {
-public:
+  public:
     explicit SdlSpeaker(int volume) : tone_(volume) {}
     ~SdlSpeaker() override { close(); }
 
@@ -101,7 +101,7 @@ public:
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
-private:
+  private:
     static constexpr std::size_t kMaxPending = 100000;
 
     static void SDLCALL callback(void* self, Uint8* stream, int len) {

@@ -28,7 +28,9 @@ ToneRenderer::ToneRenderer(int volume, bool speaker_filter)
     lp_b_ = dt / (rc_lp + dt);
 }
 
-void ToneRenderer::change(std::int64_t at, unsigned hz) { changes_.push_back({at, hz}); }
+void ToneRenderer::change(std::int64_t at, unsigned hz) {
+    changes_.push_back({at, hz});
+}
 
 void ToneRenderer::apply_due() {
     while (!changes_.empty() && changes_.front().at <= pos_) {

@@ -9,7 +9,7 @@
 namespace plat::audio {
 
 class ToneRenderer {
-public:
+  public:
     static constexpr int kRate = 48000;
 
     // volume 0..100; 100 gives an amplitude of half of full scale.
@@ -24,7 +24,7 @@ public:
     void seek(std::int64_t to);
     std::size_t pending() const { return changes_.size(); }
 
-private:
+  private:
     struct Change {
         std::int64_t at;
         unsigned hz;

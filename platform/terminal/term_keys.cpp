@@ -5,8 +5,12 @@
 namespace plat::term {
 namespace {
 
-KeyAction key(std::uint8_t c) { return {KeyAction::key, Keystroke::ch(c)}; }
-KeyAction extended(std::uint8_t scan) { return {KeyAction::key, Keystroke::extended(scan)}; }
+KeyAction key(std::uint8_t c) {
+    return {KeyAction::key, Keystroke::ch(c)};
+}
+KeyAction extended(std::uint8_t scan) {
+    return {KeyAction::key, Keystroke::extended(scan)};
+}
 
 KeyAction from_unicode(long cp, int mods) {
     if (mods & TERMKEY_KEYMOD_CTRL) {
@@ -25,32 +29,56 @@ KeyAction from_unicode(long cp, int mods) {
 KeyAction from_keysym(TermKeySym sym, int mods) {
     switch (sym) {
         case TERMKEY_SYM_BACKSPACE:
-        case TERMKEY_SYM_DEL: return key(8);
-        case TERMKEY_SYM_TAB: return (mods & TERMKEY_KEYMOD_SHIFT) ? extended(15) : key(9);
-        case TERMKEY_SYM_ENTER: return key(13);
-        case TERMKEY_SYM_ESCAPE: return key(27);
-        case TERMKEY_SYM_SPACE: return key(' ');
-        case TERMKEY_SYM_UP: return extended(72);
-        case TERMKEY_SYM_DOWN: return extended(80);
-        case TERMKEY_SYM_LEFT: return extended(75);
-        case TERMKEY_SYM_RIGHT: return extended(77);
+        case TERMKEY_SYM_DEL:
+            return key(8);
+        case TERMKEY_SYM_TAB:
+            return (mods & TERMKEY_KEYMOD_SHIFT) ? extended(15) : key(9);
+        case TERMKEY_SYM_ENTER:
+            return key(13);
+        case TERMKEY_SYM_ESCAPE:
+            return key(27);
+        case TERMKEY_SYM_SPACE:
+            return key(' ');
+        case TERMKEY_SYM_UP:
+            return extended(72);
+        case TERMKEY_SYM_DOWN:
+            return extended(80);
+        case TERMKEY_SYM_LEFT:
+            return extended(75);
+        case TERMKEY_SYM_RIGHT:
+            return extended(77);
         case TERMKEY_SYM_HOME:
-        case TERMKEY_SYM_FIND: return extended(71);  // ESC [ 1 ~ on the editing keypad
+        case TERMKEY_SYM_FIND:
+            return extended(71);  // ESC [ 1 ~ on the editing keypad
         case TERMKEY_SYM_END:
-        case TERMKEY_SYM_SELECT: return extended(79);  // ESC [ 4 ~
-        case TERMKEY_SYM_PAGEUP: return extended(73);
-        case TERMKEY_SYM_PAGEDOWN: return extended(81);
-        case TERMKEY_SYM_INSERT: return extended(82);
-        case TERMKEY_SYM_DELETE: return extended(83);
-        case TERMKEY_SYM_SUSPEND: return key(26);  // Ctrl+Z, where terminfo names it
-        case TERMKEY_SYM_KPENTER: return key(13);
-        case TERMKEY_SYM_KPPLUS: return key('+');
-        case TERMKEY_SYM_KPMINUS: return key('-');
-        case TERMKEY_SYM_KPMULT: return key('*');
-        case TERMKEY_SYM_KPDIV: return key('/');
-        case TERMKEY_SYM_KPCOMMA: return key(',');
-        case TERMKEY_SYM_KPPERIOD: return key('.');
-        case TERMKEY_SYM_KPEQUALS: return key('=');
+        case TERMKEY_SYM_SELECT:
+            return extended(79);  // ESC [ 4 ~
+        case TERMKEY_SYM_PAGEUP:
+            return extended(73);
+        case TERMKEY_SYM_PAGEDOWN:
+            return extended(81);
+        case TERMKEY_SYM_INSERT:
+            return extended(82);
+        case TERMKEY_SYM_DELETE:
+            return extended(83);
+        case TERMKEY_SYM_SUSPEND:
+            return key(26);  // Ctrl+Z, where terminfo names it
+        case TERMKEY_SYM_KPENTER:
+            return key(13);
+        case TERMKEY_SYM_KPPLUS:
+            return key('+');
+        case TERMKEY_SYM_KPMINUS:
+            return key('-');
+        case TERMKEY_SYM_KPMULT:
+            return key('*');
+        case TERMKEY_SYM_KPDIV:
+            return key('/');
+        case TERMKEY_SYM_KPCOMMA:
+            return key(',');
+        case TERMKEY_SYM_KPPERIOD:
+            return key('.');
+        case TERMKEY_SYM_KPEQUALS:
+            return key('=');
         default:
             if (sym >= TERMKEY_SYM_KP0 && sym <= TERMKEY_SYM_KP9)
                 return key(static_cast<std::uint8_t>('0' + (sym - TERMKEY_SYM_KP0)));
@@ -81,10 +109,14 @@ KeyAction from_function(int n, int mods) {
 
 KeyAction translate_key(const TermKeyKey& k) {
     switch (k.type) {
-        case TERMKEY_TYPE_UNICODE: return from_unicode(k.code.codepoint, k.modifiers);
-        case TERMKEY_TYPE_KEYSYM: return from_keysym(k.code.sym, k.modifiers);
-        case TERMKEY_TYPE_FUNCTION: return from_function(k.code.number, k.modifiers);
-        default: return {};
+        case TERMKEY_TYPE_UNICODE:
+            return from_unicode(k.code.codepoint, k.modifiers);
+        case TERMKEY_TYPE_KEYSYM:
+            return from_keysym(k.code.sym, k.modifiers);
+        case TERMKEY_TYPE_FUNCTION:
+            return from_function(k.code.number, k.modifiers);
+        default:
+            return {};
     }
 }
 

@@ -20,10 +20,10 @@ KeyAction translate_key(const TermKeyKey& key);
 // F1..F5 (ESC [ [ A .. E), which libtermkey reads as an unknown CSI and a letter when the terminal
 // description does not name them.
 class KeyDecoder {
-public:
+  public:
     KeyAction decode(TermKey* tk, const TermKeyKey& key);
 
-private:
+  private:
     bool linux_fkey_ = false;  // ESC [ [ was read: a letter A..E follows
 };
 

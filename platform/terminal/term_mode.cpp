@@ -52,7 +52,9 @@ extern "C" void on_crash(int sig) {
     ::raise(sig);
 }
 
-extern "C" void on_winch(int) { g_resized = 1; }
+extern "C" void on_winch(int) {
+    g_resized = 1;
+}
 
 }  // namespace
 
@@ -62,12 +64,12 @@ bool enter_terminal(std::string& why) {
         why = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
         return false;
     }
-    struct sigaction sa{};
+    struct sigaction sa {};
     sa.sa_handler = on_crash;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
     for (int i = 0; i < kCrashCount; ++i) ::sigaction(kCrashSignals[i], &sa, &g_old_crash[i]);
-    struct sigaction winch{};
+    struct sigaction winch {};
     winch.sa_handler = on_winch;
     sigemptyset(&winch.sa_mask);
     winch.sa_flags = SA_RESTART;
@@ -99,7 +101,9 @@ void leave_terminal() {
     ::sigaction(SIGWINCH, &g_old_winch, nullptr);
 }
 
-bool terminal_entered() { return g_entered != 0; }
+bool terminal_entered() {
+    return g_entered != 0;
+}
 
 bool take_resize() {
     if (!g_resized) return false;
@@ -117,7 +121,9 @@ void write_all(const char* data, std::size_t size) {
         }
         if (n < 0 && errno == EINTR) continue;
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            struct pollfd p{STDOUT_FILENO, POLLOUT, 0};
+            struct pollfd p {
+                STDOUT_FILENO, POLLOUT, 0
+            };
             if (::poll(&p, 1, 100) >= 0) continue;
         }
         return;

@@ -20,6 +20,8 @@ bool take_resize();
 // Writes all of data to standard output, retrying after interruptions; gives up on an error
 // (such as a terminal that hung up).
 void write_all(const char* data, std::size_t size);
-inline void write_all(const std::string& s) { write_all(s.data(), s.size()); }
+inline void write_all(const std::string& s) {
+    write_all(s.data(), s.size());
+}
 
 }  // namespace plat::term

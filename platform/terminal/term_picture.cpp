@@ -92,10 +92,10 @@ Picture::Picture(char** envp, bool pixel_size_known) : chafa_(std::make_unique<C
         caps_.depth = Depth::direct;
         // Some entries lack the direct-colour sequences though the terminal says it has them.
         if (!chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
-            chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_DIRECT,
-                                    "\033[38;2;%1;%2;%3m", nullptr);
-            chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_BG_DIRECT,
-                                    "\033[48;2;%1;%2;%3m", nullptr);
+            chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_DIRECT, "\033[38;2;%1;%2;%3m",
+                                    nullptr);
+            chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_BG_DIRECT, "\033[48;2;%1;%2;%3m",
+                                    nullptr);
             chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT,
                                     "\033[38;2;%1;%2;%3;48;2;%4;%5;%6m", nullptr);
         }
@@ -117,9 +117,10 @@ Picture::Picture(char** envp, bool pixel_size_known) : chafa_(std::make_unique<C
     ChafaSymbolTags tags = CHAFA_SYMBOL_TAG_SPACE;
     if (caps_.utf8) {
         // The console font has the half blocks and the full block, not the quadrants.
-        tags = caps_.linux_console ? ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                                     CHAFA_SYMBOL_TAG_HALF)
-                                   : ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK);
+        tags = caps_.linux_console
+                   ? ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                     CHAFA_SYMBOL_TAG_HALF)
+                   : ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK);
     }
     chafa_symbol_map_add_by_tags(chafa_->symbols, tags);
     chafa_symbol_map_remove_by_tags(chafa_->symbols, CHAFA_SYMBOL_TAG_WIDE);

@@ -40,7 +40,7 @@ struct Env {
 bool locale_is_utf8(const Env& env);
 
 class Picture {
-public:
+  public:
     // Asks chafa's terminal database about the terminal that envp describes. pixel_size_known:
     // whether the terminal reported its cells' pixel size (needed for sixel and kitty images).
     Picture(char** envp, bool pixel_size_known);
@@ -55,7 +55,7 @@ public:
     // rows of cells that changed, or everything when full (or after configure()).
     void render(const Page& page, std::string& out, bool full);
 
-private:
+  private:
     struct Chafa;
     std::unique_ptr<Chafa> chafa_;
     Caps caps_;

@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termkey.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,11 +24,14 @@ namespace plat {
 namespace {
 
 constexpr double kFrameMs = 1000.0 / 30.0;  // at most 30 pictures a second
-constexpr int kSliceMs = 4;                 // the longest sleep before looking at the stop flag
-constexpr int kEscWaitMs = 25;              // a lone ESC is a key after this long
+// chafa's work grows with the cells: drawing may take at most this share of the processor time
+// (all of chafa's threads), pictures coming less often when it would take more.
+constexpr double kDrawShare = 0.5;
+constexpr int kSliceMs = 4;     // the longest sleep before looking at the stop flag
+constexpr int kEscWaitMs = 25;  // a lone ESC is a key after this long
 
 class TerminalBackend final : public Backend {
-public:
+  public:
     TerminalBackend(Host& host, const Options&) : host_(host) {}
     ~TerminalBackend() override { close(); }
 
@@ -87,9 +91,10 @@ public:
             present_if_due(t);
             if (t >= deadline) return;
             const double wake = std::min(deadline, esc_deadline_);
-            const int timeout =
-                std::clamp(static_cast<int>(std::ceil(wake - t)), 0, kSliceMs);
-            struct pollfd p{STDIN_FILENO, POLLIN, 0};
+            const int timeout = std::clamp(static_cast<int>(std::ceil(wake - t)), 0, kSliceMs);
+            struct pollfd p {
+                STDIN_FILENO, POLLIN, 0
+            };
             const int ready = ::poll(&p, 1, timeout);
             int got = 0;
             if (ready > 0) got += read_input(p.revents);
@@ -100,7 +105,9 @@ public:
 
     void poll() override {
         if (!open_) return;
-        struct pollfd p{STDIN_FILENO, POLLIN, 0};
+        struct pollfd p {
+            STDIN_FILENO, POLLIN, 0
+        };
         if (::poll(&p, 1, 0) > 0) read_input(p.revents);
         force_lone_escape(now());
     }
@@ -108,14 +115,20 @@ public:
     bool quit_requested() const override { return false; }
     bool real_time() const override { return true; }
 
-private:
+  private:
     struct Size {
         int cols = 80, rows = 24, cell_w = 0, cell_h = 0;
     };
 
+    static double cpu_ms() {
+        struct timespec ts {};
+        ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+        return double(ts.tv_sec) * 1e3 + double(ts.tv_nsec) / 1e6;
+    }
+
     static Size terminal_size() {
         Size s;
-        struct winsize ws{};
+        struct winsize ws {};
         if (::ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 && ws.ws_col > 0 && ws.ws_row > 0) {
             s.cols = ws.ws_col;
             s.rows = ws.ws_row;
@@ -131,7 +144,7 @@ private:
     // resized), no sooner than a frame after the last picture.
     void present_if_due(double t) {
         if (term::take_resize()) relayout_ = true;
-        if (t - last_present_ < kFrameMs) return;
+        if (t - last_present_ < frame_gap_) return;
         const Page& page = host_.screen.page(host_.screen.visual());
         bool full = false;
         if (relayout_) {
@@ -144,7 +157,9 @@ private:
         } else if (shown_valid_ && page.px == shown_) {
             return;
         }
+        const double cpu0 = cpu_ms();
         picture_->render(page, out_, full);
+        frame_gap_ = std::max(kFrameMs, (cpu_ms() - cpu0) / kDrawShare);
         term::write_all(out_);
         out_.clear();
         shown_ = page.px;
@@ -197,6 +212,7 @@ private:
     bool relayout_ = true;
     bool shown_valid_ = false;
     double last_present_ = 0;
+    double frame_gap_ = kFrameMs;
     double esc_deadline_ = std::numeric_limits<double>::infinity();
     decltype(Page::px) shown_{};
     std::string out_;

@@ -80,7 +80,7 @@ namespace {
 constexpr int kMaxSleepMs = 4;
 
 class WindowBackend final : public Backend {
-public:
+  public:
     WindowBackend(Host& host, const Options& options)
         : host_(host), scale_(std::clamp(options.scale, 1, 8)), fullscreen_(options.fullscreen) {}
     ~WindowBackend() override { close(); }
@@ -163,7 +163,7 @@ public:
     bool quit_requested() const override { return quit_; }
     bool real_time() const override { return true; }
 
-private:
+  private:
     bool fail(std::string& why, const char* what) {
         why = std::string(what) + ": " + SDL_GetError();
         close();
@@ -172,16 +172,23 @@ private:
 
     void handle(const SDL_Event& ev) {
         switch (ev.type) {
-            case SDL_QUIT: quit_ = true; break;
+            case SDL_QUIT:
+                quit_ = true;
+                break;
             case SDL_WINDOWEVENT:
                 switch (ev.window.event) {
-                    case SDL_WINDOWEVENT_CLOSE: quit_ = true; break;
+                    case SDL_WINDOWEVENT_CLOSE:
+                        quit_ = true;
+                        break;
                     case SDL_WINDOWEVENT_EXPOSED:
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
                     case SDL_WINDOWEVENT_RESTORED:
-                    case SDL_WINDOWEVENT_MAXIMIZED: redraw_ = true; break;
-                    default: break;
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        redraw_ = true;
+                        break;
+                    default:
+                        break;
                 }
                 break;
             case SDL_RENDER_TARGETS_RESET:
@@ -200,7 +207,9 @@ private:
                 }
                 break;
             }
-            case SDL_KEYUP: drop_text_ = false; break;
+            case SDL_KEYUP:
+                drop_text_ = false;
+                break;
             case SDL_TEXTINPUT: {
                 // The text of a press already taken as a key code is not typed a second time.
                 if (drop_text_) {
@@ -212,7 +221,8 @@ private:
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 

@@ -43,7 +43,9 @@ std::string quote(const std::string& s) {
     return q + "'";
 }
 
-bool is_rotor(std::uint8_t c) { return c == kWhite || c == kLightGrey || c == kDarkGrey; }
+bool is_rotor(std::uint8_t c) {
+    return c == kWhite || c == kLightGrey || c == kDarkGrey;
+}
 
 bool all_of_row(const Image& img, int x0, int x1, int y, std::uint8_t c) {
     for (int x = x0; x <= x1; ++x)
@@ -53,8 +55,9 @@ bool all_of_row(const Image& img, int x0, int x1, int y, std::uint8_t c) {
 
 // Splits the trace into the frames of the loop. The loop starts after the start-up's return to
 // page 0 (the `active 0` that follows `active 1`); each frame closes with a delay 20 that is not
-// the engine's first tone (a `delay 20` right after `sound 40`, heard at y = 60..63).
-void split_frames(Run& r) {
+// the engine's first tone (a `delay 20` right after `sound 40`, heard at y = 60..63). `shot`
+// lines are left out of the frames.
+void split_frames(Result& r) {
     std::size_t i = 0;
     bool seen_page1 = false;
     for (; i < r.trace.size(); ++i) {
@@ -65,22 +68,26 @@ void split_frames(Run& r) {
         r.after = r.trace;
         return;
     }
-    long start = r.trace[i].t;
     Frame f;
-    f.start = start;
+    f.start = r.trace[i].t;
+    std::string previous;
+    std::size_t open_from = i + 1;  // first trace line of the frame being read
     for (++i; i < r.trace.size(); ++i) {
         const TraceLine& l = r.trace[i];
+        if (l.what.rfind("shot ", 0) == 0) continue;  // the harness's pictures, not the game's
         f.events.push_back(l.what);
-        const bool closing = l.what == "delay 20" && r.trace[i - 1].what != "sound 40";
+        const bool closing = l.what == "delay 20" && previous != "sound 40";
+        previous = l.what;
         if (!closing) continue;
+        open_from = i + 1;
         f.end = l.t;
         r.frames.push_back(f);
         f = Frame{};
         f.start = l.t + 20;
     }
     // What follows the last complete frame.
-    std::size_t n = f.events.size();
-    r.after.assign(r.trace.end() - static_cast<long>(n), r.trace.end());
+    for (std::size_t j = open_from; j < r.trace.size(); ++j)
+        if (r.trace[j].what.rfind("shot ", 0) != 0) r.after.push_back(r.trace[j]);
 }
 
 }  // namespace
@@ -151,10 +158,10 @@ bool write_png(const std::string& path, const Image& img, std::string& err) {
 }
 
 std::string colour_name(std::uint8_t c) {
-    static const char* names[16] = {"black",      "blue",        "green",      "cyan",
-                                    "red",        "magenta",     "brown",      "light grey",
-                                    "dark grey",  "light blue",  "light green", "light cyan",
-                                    "light red",  "light magenta", "yellow",   "white"};
+    static const char* names[16] = {"black",     "blue",          "green",       "cyan",
+                                    "red",       "magenta",       "brown",       "light grey",
+                                    "dark grey", "light blue",    "light green", "light cyan",
+                                    "light red", "light magenta", "yellow",      "white"};
     if (c < 16) return std::string(names[c]) + " (" + std::to_string(c) + ")";
     return "not a palette colour";
 }
@@ -231,7 +238,7 @@ std::string Frame::joined() const {
     return s;
 }
 
-const Frame& Run::frame(int k) const {
+const Frame& Result::frame(int k) const {
     static const Frame none;
     if (k < 1 || k > static_cast<int>(frames.size())) {
         ADD_FAILURE() << "the run has " << frames.size() << " complete frames, not " << k;
@@ -240,19 +247,19 @@ const Frame& Run::frame(int k) const {
     return frames[static_cast<std::size_t>(k - 1)];
 }
 
-int Run::last_frame_with(const std::string& event) const {
+int Result::last_frame_with(const std::string& event) const {
     for (int k = static_cast<int>(frames.size()); k >= 1; --k)
         if (frames[static_cast<std::size_t>(k - 1)].count(event) > 0) return k;
     return 0;
 }
 
-std::vector<std::string> Run::events() const {
+std::vector<std::string> Result::events() const {
     std::vector<std::string> v;
     for (const TraceLine& l : trace) v.push_back(l.what);
     return v;
 }
 
-const Image& Run::shot(const std::string& name) const {
+const Image& Result::shot(const std::string& name) const {
     static const Image none;
     auto it = shots.find(name);
     if (it == shots.end()) {
@@ -262,8 +269,8 @@ const Image& Run::shot(const std::string& name) const {
     return it->second;
 }
 
-Run run(const Script& script, const std::vector<std::string>& extra) {
-    Run r;
+Result run(const Script& script, const std::vector<std::string>& extra) {
+    Result r;
     char templ[] = "/tmp/whirlbeak-game-XXXXXX";
     if (mkdtemp(templ) == nullptr) {
         ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
@@ -317,8 +324,8 @@ Run run(const Script& script, const std::vector<std::string>& extra) {
     return r;
 }
 
-Run run_with_frame_shots(Script script, const std::vector<int>& frames) {
-    const Run first = run(script);
+Result run_with_frame_shots(Script script, const std::vector<int>& frames) {
+    const Result first = run(script);
     int last = 0;
     for (int k : frames) last = std::max(last, k);
     if (static_cast<int>(first.frames.size()) < last) {
@@ -326,7 +333,7 @@ Run run_with_frame_shots(Script script, const std::vector<int>& frames) {
         return first;
     }
     for (int k : frames) script.shot_at(first.frame(k).end + 10, "f" + std::to_string(k) + ".png");
-    Run second = run(script);
+    Result second = run(script);
     std::vector<std::string> a = first.events(), b;
     for (const std::string& e : second.events())
         if (e.rfind("shot ", 0) != 0) b.push_back(e);
@@ -450,9 +457,9 @@ bool operator==(const Found& a, const Found& b) {
         return ::testing::AssertionSuccess();
     }
     write_png(beside.string(), actual, err);
-    return ::testing::AssertionFailure() << name << ": " << differ
-                                         << " pixels differ from the golden; first:" << first.str()
-                                         << "\n  actual written to " << beside;
+    return ::testing::AssertionFailure()
+           << name << ": " << differ << " pixels differ from the golden; first:" << first.str()
+           << "\n  actual written to " << beside;
 }
 
 }  // namespace wbt

@@ -29,7 +29,7 @@ struct Image {
     std::vector<std::uint8_t> px;
 
     bool empty() const { return px.empty(); }
-    std::uint8_t at(int x, int y) const;  // kNotInPalette outside the picture
+    std::uint8_t at(int x, int y) const;               // kNotInPalette outside the picture
     Image crop(int x0, int y0, int x1, int y1) const;  // corners included
     int count(std::uint8_t colour) const;
 };
@@ -40,7 +40,7 @@ std::string colour_name(std::uint8_t c);
 
 // A key script laid out on an absolute time line; text() renders it with wait: tokens.
 class Script {
-public:
+  public:
     // `times` copies of `token` at the cursor, the cursor moving on by gap_ms after each.
     Script& key(const std::string& token, int times = 1, long gap_ms = 0);
     Script& wait(long ms);
@@ -51,7 +51,7 @@ public:
     long end() const;  // time of the last token
     std::string text() const;
 
-private:
+  private:
     struct Token {
         long t;
         std::string text;
@@ -77,15 +77,15 @@ struct Frame {
     std::string joined() const;                     // "a | b | c" for messages
 };
 
-struct Run {
+struct Result {
     int status = -1;
     std::string err;  // standard error
     std::vector<TraceLine> trace;
-    std::vector<Frame> frames;      // complete frames of the loop, frame 1 first
-    std::vector<TraceLine> after;   // trace lines after the last complete frame
-    Image screen;                   // --screenshot
-    std::map<std::string, Image> shots;          // shot:FILE pictures by file name
-    std::map<std::string, std::string> raw;      // every output file's bytes by name
+    std::vector<Frame> frames;               // complete frames of the loop, frame 1 first
+    std::vector<TraceLine> after;            // trace lines after the last complete frame
+    Image screen;                            // --screenshot
+    std::map<std::string, Image> shots;      // shot:FILE pictures by file name
+    std::map<std::string, std::string> raw;  // every output file's bytes by name
 
     const Frame& frame(int k) const;  // 1-based
     // Frame number (1-based) of the last frame that read `key N`, 0 if none.
@@ -96,13 +96,13 @@ struct Run {
 
 // Runs `whirlbeak --video=headless --keys-file=... --trace=... --screenshot=...` (plus extra)
 // in a fresh scratch directory.
-Run run(const Script& script, const std::vector<std::string>& extra = {});
+Result run(const Script& script, const std::vector<std::string>& extra = {});
 
 // Runs the script once to learn the frame times, then again with a shot at the end of each
 // listed frame (1-based); frame k's picture is shot("f<k>"). The script runs on until just after
 // the last of them unless it already goes further. Fails the test if the second run's frames
 // differ from the first's.
-Run run_with_frame_shots(Script script, const std::vector<int>& frames);
+Result run_with_frame_shots(Script script, const std::vector<int>& frames);
 
 // The helicopter as the picture shows it: the rotor row (21 pixels of rotor colours with the
 // dark grey hub below its middle) gives (x, y); the black cockpit or windscreen gives the facing

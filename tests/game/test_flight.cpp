@@ -20,18 +20,16 @@ Script flight(const Keys& keys, long then_ms = 600) {
 }
 
 std::vector<std::string> flight_frame(int y) {
-    return {"sound 40",
-            "delay " + std::to_string(y / 4 + 5),
-            "sound 20",
-            "delay " + std::to_string(y / 2 + 8),
-            "nosound",
-            "delay 20"};
+    return {"sound 40", "delay " + std::to_string(y / 4 + 5),
+            "sound 20", "delay " + std::to_string(y / 2 + 8),
+            "nosound",  "delay 20"};
 }
 
 std::vector<std::string> floor_frame(int i) {
     const std::string half = "delay " + std::to_string(i / 2);
-    return {"sound 40", half,    "nosound", "sound 20", half, "nosound", "delay " + std::to_string(i),
-            "nosound",  "delay 20"};
+    return {
+        "sound 40", half,      "nosound", "sound 20", half, "nosound", "delay " + std::to_string(i),
+        "nosound",  "delay 20"};
 }
 
 std::vector<std::string> with_key(int code, std::vector<std::string> v) {
@@ -51,7 +49,7 @@ class Moves : public ::testing::TestWithParam<MoveCase> {};
 
 TEST_P(Moves, EndWhereAndFacingAsExpected) {
     const MoveCase& c = GetParam();
-    const Run r = run(flight(c.keys));
+    const Result r = run(flight(c.keys));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(find_chopper(r.screen), c.want);
     // The engine of the last frame tells the height independently of the picture.
@@ -59,8 +57,11 @@ TEST_P(Moves, EndWhereAndFacingAsExpected) {
     const Frame& last = r.frames.back();
     if (c.want.y < 143)
         EXPECT_EQ(last.without_keys(), flight_frame(c.want.y)) << last.joined();
-    else
-        EXPECT_EQ(last.count("delay 20"), 1) << "a floor frame: " << last.joined();
+    else {
+        const std::vector<int> d = last.delays();
+        ASSERT_EQ(d.size(), 4u) << "not a floor frame: " << last.joined();
+        EXPECT_EQ(last.without_keys(), floor_frame(d[2])) << last.joined();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -80,15 +81,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Sprite, ThreeFacingsMatchTheirGoldens) {
     // Front: as drawn at start-up, rotor all white. Left and right: after one move, in the
     // frame's rotor phase 1 (dark grey).
-    const Run start = run(Script().key("ENTER"));
+    const Result start = run(Script().key("ENTER"));
     ASSERT_EQ(find_chopper(start.screen), (Found{319, 99, 2}));
     EXPECT_TRUE(matches_golden("chopper_front", start.screen.crop(299, 84, 339, 114)));
 
-    const Run left = run_with_frame_shots(Script().key("ENTER").key("LEFT"), {2});
+    const Result left = run_with_frame_shots(Script().key("ENTER").key("LEFT").wait(300), {2});
     ASSERT_EQ(find_chopper(left.shot("f2")), (Found{309, 99, 1}));
     EXPECT_TRUE(matches_golden("chopper_left", left.shot("f2").crop(289, 84, 329, 114)));
 
-    const Run right = run_with_frame_shots(Script().key("ENTER").key("RIGHT"), {2});
+    const Result right = run_with_frame_shots(Script().key("ENTER").key("RIGHT").wait(300), {2});
     ASSERT_EQ(find_chopper(right.shot("f2")), (Found{329, 99, 3}));
     EXPECT_TRUE(matches_golden("chopper_right", right.shot("f2").crop(309, 84, 349, 114)));
 }
@@ -106,16 +107,16 @@ TEST(Rotor, CyclesThroughItsThreePhases) {
                                  {2, kDarkGrey, kDarkGrey, kDarkGrey},
                                  {3, kLightGrey, kWhite, kWhite},
                                  {4, kWhite, kLightGrey, kLightGrey}};
-    const Run r = run_with_frame_shots(Script().key("ENTER"), {1, 2, 3, 4});
-    const Run start = run(Script().key("ENTER"));
+    const Result r = run_with_frame_shots(Script().key("ENTER").wait(500), {1, 2, 3, 4});
+    const Result start = run(Script().key("ENTER"));
     const int x = 319, y = 99 - 5;
     for (const RotorPhase& p : phases) {
         const Image& img = p.frame == 0 ? start.screen : r.shot("f" + std::to_string(p.frame));
         for (int dx = -10; dx <= 10; ++dx) {
             const std::uint8_t want = dx < 0 ? p.left : dx == 0 ? p.middle : p.right;
             EXPECT_EQ(img.at(x + dx, y), want)
-                << "frame " << p.frame << ", column x" << (dx < 0 ? "" : "+") << dx
-                << ": " << colour_name(img.at(x + dx, y)) << " instead of " << colour_name(want);
+                << "frame " << p.frame << ", column x" << (dx < 0 ? "" : "+") << dx << ": "
+                << colour_name(img.at(x + dx, y)) << " instead of " << colour_name(want);
         }
         EXPECT_EQ(img.at(x, y + 1), kDarkGrey) << "hub, frame " << p.frame;
         EXPECT_EQ(img.at(x - 11, y), kCyan) << "frame " << p.frame;
@@ -136,7 +137,7 @@ class Engine : public ::testing::TestWithParam<EngineCase> {};
 
 TEST_P(Engine, DroneLastsWithTheHeight) {
     const EngineCase& c = GetParam();
-    const Run r = run(flight(c.keys));
+    const Result r = run(flight(c.keys));
     ASSERT_EQ(r.status, 0) << r.err;
     int k = 1;
     if (c.key_code != 0) {
@@ -156,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Flight, Engine,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Engine, TouchdownFrameWindsDownAndTheCounterGrowsByOnePerFloorFrame) {
-    const Run r = run(flight({{"DOWN", 11}}, 3000));
+    const Result r = run(flight({{"DOWN", 11}}, 3000));
     ASSERT_EQ(r.status, 0) << r.err;
     const int t = r.last_frame_with("key 80");
     ASSERT_GT(t, 0);
@@ -166,7 +167,7 @@ TEST(Engine, TouchdownFrameWindsDownAndTheCounterGrowsByOnePerFloorFrame) {
 }
 
 TEST(Engine, UpFromTheFloorIsAFlightFrameAndTheNextTouchdownStartsAt75Again) {
-    const Run r = run(flight({{"DOWN", 11}, {"UP", 1}, {"DOWN", 1}}, 1000));
+    const Result r = run(flight({{"DOWN", 11}, {"UP", 1}, {"DOWN", 1}}, 1000));
     ASSERT_EQ(r.status, 0) << r.err;
     const int up = r.last_frame_with("key 72");
     ASSERT_GT(up, 0);
@@ -190,7 +191,7 @@ class Aliases : public ::testing::TestWithParam<AliasCase> {};
 
 TEST_P(Aliases, MoveTheHelicopterInTheirFrame) {
     const AliasCase& c = GetParam();
-    const Run r = run_with_frame_shots(Script().key("ENTER").key(c.key).wait(300), {c.frame});
+    const Result r = run_with_frame_shots(Script().key("ENTER").key(c.key).wait(300), {c.frame});
     EXPECT_EQ(find_chopper(r.shot("f" + std::to_string(c.frame))), c.want);
 }
 
@@ -206,7 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Keys, SemicolonShowsTheHelpPageLikeF1) {
-    const Run r = run(Script().key("ENTER").key("text:;").wait(300).key("code:64").wait(300));
+    const Result r = run(Script().key("ENTER").key("text:;").wait(300).key("code:64").wait(300));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> head = {"key 59", "visual 1", "key 64", "visual 0"};
     const std::vector<std::string>& ev = r.frame(1).events;
@@ -215,10 +216,10 @@ TEST(Keys, SemicolonShowsTheHelpPageLikeF1) {
 }
 
 TEST(Keys, LowerCaseLettersAndTheHelpPagesKeysDoNothing) {
-    const Run idle = run(Script().key("ENTER").wait(1500));
+    const Result idle = run(Script().key("ENTER").wait(1500));
     ASSERT_EQ(idle.status, 0) << idle.err;
     for (const char* letter : {"h", "k", "m", "p", "e", "d"}) {
-        const Run r = run(Script().key("ENTER").key(std::string("text:") + letter).wait(1500));
+        const Result r = run(Script().key("ENTER").key(std::string("text:") + letter).wait(1500));
         ASSERT_EQ(r.status, 0) << r.err;
         std::vector<std::string> ev;
         for (const std::string& e : r.events())

@@ -34,7 +34,7 @@ struct Box {
 
 TEST(TitleCard, RedTitleCentredOverSkyAndGround) {
     // No key at all: the title card's wait ends the run, and the screenshot is the card.
-    const Run r = run(Script().wait(5));
+    const Result r = run(Script().wait(5));
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_FALSE(r.trace.empty());
     EXPECT_EQ(r.trace.back().what, "end script");
@@ -59,7 +59,7 @@ TEST(TitleCard, RedTitleCentredOverSkyAndGround) {
 }
 
 TEST(StartUp, TraceOpensAsTheInterfaceShows) {
-    const Run r = run(Script().key("ENTER"));
+    const Result r = run(Script().key("ENTER"));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::string> want = {"mode 13", "visual 0", "active 0",
                                            "key 13",  "active 1", "active 0"};
@@ -72,7 +72,7 @@ TEST(StartUp, TraceOpensAsTheInterfaceShows) {
 
 TEST(StartUp, CloudsAndHelicopterAtTheirStartPlacesOverSkyAndGround) {
     // The script ends at the first frame's key test: the picture is the scene as set up.
-    const Run r = run(Script().key("ENTER"));
+    const Result r = run(Script().key("ENTER"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(r.frames.empty());
     const int start_x[] = {89, 248, 407, 566};
@@ -99,7 +99,7 @@ constexpr HelpLine kHelpLines[] = {{50, 13}, {70, 18}, {90, 17}, {110, 12}};
 TEST(HelpPage, F1ShowsTheFourRedLinesOfPage1UntilTheNextKey) {
     // Frame 1 reads the prefix 0, frame 2 the scan code 59; the help page's wait then finds
     // no key left and ends the run with page 1 on view.
-    const Run r = run(Script().key("ENTER").key("F1"));
+    const Result r = run(Script().key("ENTER").key("F1"));
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.frames.size(), 1u);
     std::vector<std::string> tail;
@@ -113,7 +113,8 @@ TEST(HelpPage, F1ShowsTheFourRedLinesOfPage1UntilTheNextKey) {
             for (int x = 50; x < 50 + 8 * line.chars; ++x)
                 if (s.at(x, y) == kRed) x0 = std::min(x0, x), y0 = std::min(y0, y), ++n;
         EXPECT_GT(n, 0) << "line at row " << line.y;
-        EXPECT_LE(x0 - 50, 1) << "line at row " << line.y << " starts at column " << x0;
+        // '[' has two blank columns of its own in the 8 x 8 font.
+        EXPECT_LE(x0 - 50, 2) << "line at row " << line.y << " starts at column " << x0;
         EXPECT_LE(y0 - line.y, 1) << "line at row " << line.y << " starts at row " << y0;
     }
     // Nothing but the lines: red inside their cells, black everywhere else.
@@ -146,7 +147,7 @@ std::vector<std::string> help_frame(const std::string& dismiss_code) {
 }
 
 TEST(HelpPage, EscapeThereBringsTheGameBackWithoutEndingIt) {
-    const Run r = run(help_then("ESC"));
+    const Result r = run(help_then("ESC"));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.frame(2).events, help_frame("27"));
     EXPECT_EQ(r.frame(2).end, 300 + 86) << "the frame goes on from the dismissal";
@@ -158,18 +159,18 @@ TEST(HelpPage, EnterThereDropsNoBomb) {
     // Control: the same timing with the idle code dismissing and ENTER read by a frame.
     Script control =
         Script().key("ENTER").key("F1").wait_until(300).key("code:64").key("ENTER").wait(1000);
-    const Run dropped = run(control);
+    const Result dropped = run(control);
     ASSERT_EQ(dropped.status, 0) << dropped.err;
     ASSERT_GT(find_bomb(dropped.screen, 319), 0) << "control run shows no bomb";
 
-    const Run r = run(help_then("ENTER", 1000));
+    const Result r = run(help_then("ENTER", 1000));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.frame(2).events, help_frame("13"));
     EXPECT_EQ(find_bomb(r.screen, 319), -1);
 }
 
 TEST(HelpPage, ArrowThereDismissesAndMovesInTheNextFrame) {
-    const Run r = run_with_frame_shots(help_then("LEFT"), {2, 3});
+    const Result r = run_with_frame_shots(help_then("LEFT"), {2, 3});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.frame(2).events, help_frame("0"));
     EXPECT_EQ(r.frame(3).count("key 75"), 1) << r.frame(3).joined();
@@ -178,7 +179,7 @@ TEST(HelpPage, ArrowThereDismissesAndMovesInTheNextFrame) {
 }
 
 TEST(HelpPage, F1ThereGivesOneFrameOfGameThenTheHelpAgain) {
-    const Run r = run(help_then("F1"));
+    const Result r = run(help_then("F1"));
     ASSERT_EQ(r.status, 0) << r.err;
     ASSERT_EQ(r.frames.size(), 2u);
     EXPECT_EQ(r.frame(2).events, help_frame("0"));
@@ -189,7 +190,7 @@ TEST(HelpPage, F1ThereGivesOneFrameOfGameThenTheHelpAgain) {
 }
 
 TEST(HelpPage, AKeyAlreadyWaitingDismissesItAtOnce) {
-    const Run r = run(Script().key("ENTER").key("F1").key("text:x").wait(500));
+    const Result r = run(Script().key("ENTER").key("F1").key("text:x").wait(500));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.frame(2).events, help_frame("120"));
     long shown = -1, hidden = -2;
@@ -204,10 +205,10 @@ TEST(HelpPage, AKeyAlreadyWaitingDismissesItAtOnce) {
 // ---- The end ----
 
 TEST(Escape, TheFrameThatReadsItCompletesThenTheSpeakerIsSwitchedOff) {
-    const Run r = run(Script().key("ENTER").key("ESC").wait(5000));
+    const Result r = run(Script().key("ENTER").key("ESC").wait(5000));
     ASSERT_EQ(r.status, 0) << r.err;
     const std::vector<std::pair<long, std::string>> want = {
-        {0, "key 27"},   {0, "sound 40"},   {0, "delay 29"},  {29, "sound 20"}, {29, "delay 57"},
+        {0, "key 27"},   {0, "sound 40"},  {0, "delay 29"},  {29, "sound 20"}, {29, "delay 57"},
         {86, "nosound"}, {86, "delay 20"}, {106, "nosound"}, {106, "end esc"}};
     ASSERT_GE(r.trace.size(), want.size());
     const std::size_t from = r.trace.size() - want.size();
@@ -218,7 +219,7 @@ TEST(Escape, TheFrameThatReadsItCompletesThenTheSpeakerIsSwitchedOff) {
 }
 
 TEST(Escape, AtTheTitleCardItOnlyLeavesTheCard) {
-    const Run r = run(Script().key("ESC").wait(1000));
+    const Result r = run(Script().key("ESC").wait(1000));
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_GE(r.frames.size(), 9u);
     EXPECT_EQ(r.trace.back().what, "end script");
@@ -227,8 +228,8 @@ TEST(Escape, AtTheTitleCardItOnlyLeavesTheCard) {
 TEST(Repeatability, TwoIdenticalRunsGiveIdenticalCaptures) {
     Script s = Script().key("ENTER").key("RIGHT").key("ENTER").key("UP").key("F1").wait(2000);
     s.key("text:q").shot_at(2500, "mid.png").key("DOWN", 12, 300).wait(3000);
-    const Run a = run(s, {"--wav=sound.wav"});
-    const Run b = run(s, {"--wav=sound.wav"});
+    const Result a = run(s, {"--wav=sound.wav"});
+    const Result b = run(s, {"--wav=sound.wav"});
     ASSERT_EQ(a.status, 0) << a.err;
     for (const char* name : {"trace.txt", "screen.png", "sound.wav", "mid.png"}) {
         ASSERT_TRUE(a.raw.count(name)) << name << " was not written";

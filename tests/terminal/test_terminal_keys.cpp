@@ -94,7 +94,9 @@ TEST(TerminalKeys, SequencesGiveConsoleCodes) {
 }
 
 TEST(TerminalKeys, CtrlCStopsTheRunAndIsNoKey) {
-    const Decoded d = decode("xterm-256color", "a\x03" "b");
+    const Decoded d = decode("xterm-256color",
+                             "a\x03"
+                             "b");
     EXPECT_TRUE(d.stop);
     EXPECT_EQ(d.codes, (std::vector<int>{'a', 'b'}));
 }

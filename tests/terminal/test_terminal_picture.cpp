@@ -21,8 +21,8 @@ TEST(TerminalLayout, LargestCentredFourByThree) {
     } cases[] = {
         // Cells twice as tall as wide: 8 columns for every 3 rows.
         {160, 60, 0, 0, {0, 0, 160, 60}},
-        {160, 50, 0, 0, {13, 0, 133, 50}},   // rows limit: centred across
-        {80, 50, 0, 0, {0, 10, 80, 30}},     // columns limit: centred down
+        {160, 50, 0, 0, {13, 0, 133, 50}},  // rows limit: centred across
+        {80, 50, 0, 0, {0, 10, 80, 30}},    // columns limit: centred down
         {80, 24, 0, 0, {8, 0, 64, 24}},
         {200, 60, 10, 20, {20, 0, 160, 60}},  // reported cells 1:2, same as assumed
         {200, 60, 10, 10, {60, 0, 80, 60}},   // square cells: 4 columns for every 3 rows
@@ -56,18 +56,33 @@ TEST(TerminalCaps, ColourDepthAndPicturesFromTheEnvironment) {
         bool utf8;
     } cases[] = {
         {{"TERM=tmux-256color"}, false, Depth::indexed256, PixelMode::symbols, false},
-        {{"TERM=tmux-256color", "COLORTERM=truecolor"}, false, Depth::direct, PixelMode::symbols,
+        {{"TERM=tmux-256color", "COLORTERM=truecolor"},
+         false,
+         Depth::direct,
+         PixelMode::symbols,
          false},
         {{"TERM=screen", "COLORTERM=24bit"}, false, Depth::direct, PixelMode::symbols, false},
         // xterm can do direct colour, but says so only through COLORTERM.
-        {{"TERM=xterm-256color", "LANG=C.UTF-8"}, false, Depth::indexed256, PixelMode::symbols,
+        {{"TERM=xterm-256color", "LANG=C.UTF-8"},
+         false,
+         Depth::indexed256,
+         PixelMode::symbols,
          true},
-        {{"TERM=linux", "LC_ALL=en_US.utf8", "LANG=C"}, false, Depth::indexed16,
-         PixelMode::symbols, true},
-        {{"TERM=xterm-256color", "LC_ALL=C", "LANG=C.UTF-8"}, false, Depth::indexed256,
-         PixelMode::symbols, false},
+        {{"TERM=linux", "LC_ALL=en_US.utf8", "LANG=C"},
+         false,
+         Depth::indexed16,
+         PixelMode::symbols,
+         true},
+        {{"TERM=xterm-256color", "LC_ALL=C", "LANG=C.UTF-8"},
+         false,
+         Depth::indexed256,
+         PixelMode::symbols,
+         false},
         {{"TERM=xterm-kitty", "COLORTERM=truecolor"}, true, Depth::direct, PixelMode::kitty, false},
-        {{"TERM=xterm-kitty", "COLORTERM=truecolor"}, false, Depth::direct, PixelMode::symbols,
+        {{"TERM=xterm-kitty", "COLORTERM=truecolor"},
+         false,
+         Depth::direct,
+         PixelMode::symbols,
          false},
         {{"TERM=foot"}, true, Depth::indexed256, PixelMode::sixels, false},
     };
@@ -88,7 +103,8 @@ std::unique_ptr<plat::Page> sky_page() {
         for (int x = 0; x < plat::kWidth; ++x)
             page->px[static_cast<std::size_t>(y) * plat::kWidth + x] = y < 150 ? 3 : 2;
     for (int y = 20; y < 60; ++y)
-        for (int x = 300; x < 380; ++x) page->px[static_cast<std::size_t>(y) * plat::kWidth + x] = 4;
+        for (int x = 300; x < 380; ++x)
+            page->px[static_cast<std::size_t>(y) * plat::kWidth + x] = 4;
     return page;
 }
 
@@ -113,7 +129,9 @@ TEST(TerminalPicture, ColoursAsTheTerminalTakesThem) {
          {"38;2;170;0;0", "48;2;170;0;0"}},
         {{"TERM=tmux-256color", "LANG=C.UTF-8"}, {"38;5;37", "48;5;37"}, {"38;5;124", "48;5;124"}},
         // 16 colours: the ANSI pens of the same names (cyan 6, red 1), not the bright ones.
-        {{"TERM=linux", "LANG=C.UTF-8"}, {"36m", "46m", "36;", "46;"}, {"31m", "41m", "31;", "41;"}},
+        {{"TERM=linux", "LANG=C.UTF-8"},
+         {"36m", "46m", "36;", "46;"},
+         {"31m", "41m", "31;", "41;"}},
     };
     for (Case& c : cases) {
         const std::string out = render_once(c.env, box);

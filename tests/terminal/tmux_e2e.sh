@@ -57,6 +57,7 @@ cd '$work'
 ulimit -c 0
 export TERM=tmux-256color LANG=C.UTF-8 COLORTERM='$colorterm'
 [ -n "\$COLORTERM" ] || unset COLORTERM
+while [ ! -e go ]; do sleep 0.05; done
 stty -a > before
 sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt
 echo \$? > status.tmp
@@ -70,7 +71,9 @@ modes() { tmx display-message -p -t game \
 
 tmx new-session -d -s game -x 160 -y 50 "sh '$work/run.sh'"
 tmx set-option -t game -g status off >/dev/null
+wait_for "the pane" 10 tmx has-session -t game
 fresh_modes=$(modes)
+touch "$work/go"
 
 if [[ $colorterm == truecolor ]]; then
   cyan='[34]8;2;0;170;170'

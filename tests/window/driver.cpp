@@ -5,9 +5,11 @@
 //   window_driver tone MS HZ          plays HZ for MS ms on the sound device
 // Exit status 0, or 3 when the window or device could not be opened.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/audio.h"
@@ -86,14 +88,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "window_driver: %s\n", why.c_str());
             return 3;
         }
-        const double t0 = plat::wall_ms() + 50;
-        while (plat::wall_ms() < t0) {
-        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
         sp->set(plat::wall_ms(), static_cast<unsigned>(std::atoi(argv[3])));
-        const double t1 = plat::wall_ms() + std::atof(argv[2]);
-        while (plat::wall_ms() < t1) {
-        }
+        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::atof(argv[2])));
         sp->set(plat::wall_ms(), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         sp->close();
         return 0;
     }

@@ -66,7 +66,9 @@ Image logical(const Image& win) {
     return out;
 }
 
-bool same(const unsigned char* a, const unsigned char* b) { return std::memcmp(a, b, 3) == 0; }
+bool same(const unsigned char* a, const unsigned char* b) {
+    return std::memcmp(a, b, 3) == 0;
+}
 
 struct Box {
     int x0 = 9999, y0 = 9999, x1 = -1, y1 = -1;
@@ -130,8 +132,8 @@ int main(int argc, char** argv) {
         // The ground strip: nothing moves there.
         const int ground = count_diff(150, 200, fx, fy);
         if (ground != 0) {
-            std::fprintf(stderr, "shotcmp: ground differs in %d pixels, first at (%d,%d)\n",
-                         ground, fx, fy);
+            std::fprintf(stderr, "shotcmp: ground differs in %d pixels, first at (%d,%d)\n", ground,
+                         fx, fy);
             bad = 1;
         }
         // The sky: the clouds drift with real time, so most of it, not all, must agree.

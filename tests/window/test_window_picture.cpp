@@ -16,10 +16,10 @@ struct FitCase {
 
 TEST(Fit4x3, LetterboxesOrPillarboxesCentred) {
     const FitCase cases[] = {
-        {1280, 960, {0, 0, 1280, 960}},   // exactly 4:3
+        {1280, 960, {0, 0, 1280, 960}},      // exactly 4:3
         {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
         {1000, 1000, {0, 125, 1000, 750}},   // tall: bars above and below
-        {641, 480, {0, 0, 640, 480}},         // one spare column goes to the bar
+        {641, 480, {0, 0, 640, 480}},        // one spare column goes to the bar
         {100, 1, {49, 0, 1, 1}},             // the box never vanishes while the window exists
         {0, 480, {0, 0, 0, 0}},
     };

@@ -1,0 +1,190 @@
+#!/usr/bin/env bash
+# The real program in a window under Xvfb, typed into with xdotool, photographed with import and
+# compared with headless shots of the same keys.
+#   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR     CASE: keys | play | close | sound
+# Exit 0 passed, 1 failed, 77 skipped (only when Xvfb cannot start).
+set -u
+case_name=$1 bin=$2 driver=$3 xclose=$4 shotcmp=$5 work=$6
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+skip() { echo "SKIP: $*" >&2; exit 77; }
+
+rm -rf "$work" && mkdir -p "$work" && cd "$work" || fail "cannot use $work"
+for tool in xdotool import python3; do
+  command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh test)"
+done
+
+xvfb_pid= game_pid=
+cleanup() {
+  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null
+  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# --- the X server --------------------------------------------------------------------------
+command -v Xvfb >/dev/null || skip "Xvfb is not installed"
+Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5>display.txt 2>xvfb.log &
+xvfb_pid=$!
+for _ in $(seq 100); do
+  [[ -s display.txt ]] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || skip "Xvfb cannot start: $(tail -n 3 xvfb.log)"
+  sleep 0.1
+done
+[[ -s display.txt ]] || skip "Xvfb did not report a display"
+export DISPLAY=:$(head -n 1 display.txt)
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+# --- helpers -------------------------------------------------------------------------------
+window=
+# Runs the program (or the driver) in the background and waits for its window.
+start() {
+  "$@" >out.txt 2>err.txt &
+  game_pid=$!
+  window=$(timeout 20 xdotool search --sync --name '^Whirlbeak$' | head -n 1)
+  [[ -n $window ]] || fail "no window appeared; stderr: $(cat err.txt)"
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool mousemove --window "$window" 20 20
+  sleep 0.5
+}
+# Waits for the background program to end; its exit status must be 0.
+finish() {
+  local status
+  for _ in $(seq 150); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$game_pid" 2>/dev/null && fail "the program did not end; stderr: $(cat err.txt)"
+  wait "$game_pid"
+  status=$?
+  game_pid=
+  [[ $status -eq 0 ]] || fail "exit status $status, want 0; stderr: $(cat err.txt)"
+}
+keys() { xdotool key --delay 200 "$@"; }
+shot() { import -window "$window" "$1" || fail "import of the window failed"; }
+close_window() { "$xclose" "$window" || fail "xclose failed"; }
+# The key codes the program read, from its trace.
+trace_keys() { awk '$2 == "key" { printf "%s ", $3 }' "$1"; }
+last_event() { tail -n 1 "$1" | cut -d' ' -f2-; }
+expect_eq() { [[ "$1" == "$2" ]] || fail "$3: got '$1', want '$2'"; }
+
+# --- the cases -----------------------------------------------------------------------------
+case $case_name in
+keys)
+  # SDL's key and text events become console keystrokes once each, Alt+Enter and F11 none.
+  start "$driver" keys 60
+  keys Return Up Left shift+k semicolon F1 F10 Escape ctrl+a alt+q alt+z alt+Return F11 \
+       Tab BackSpace Home Prior End Next Insert Delete KP_Up KP_Right h
+  # Held down, a key repeats as the system's typematic does.
+  xdotool keydown x; sleep 1.2; xdotool keyup x
+  sleep 0.5
+  close_window
+  finish
+  got=$(grep -v '^ch 120$' out.txt | tr '\n' ' ')
+  want="ready ch 13 ext 72 ext 75 ch 75 ch 59 ext 59 ext 68 ch 27 ch 1 ext 16 ext 44 ch 9 ch 8 "
+  want+="ext 71 ext 73 ext 79 ext 81 ext 82 ext 83 ext 72 ext 77 ch 104 quit "
+  expect_eq "$got" "$want" "keystrokes typed into the window"
+  repeats=$(grep -c '^ch 120$' out.txt)
+  (( repeats >= 3 )) || fail "holding x for 1.2 s gave $repeats keystrokes, want auto-repeat"
+  ;;
+
+play)
+  # The same keys in the window and headless: the title card and the help page are still
+  # pictures and must match exactly; in flight the clouds move with real time, so the ground,
+  # most of the sky and the helicopter's place must match.
+  "$bin" --video=headless --trace=ref_trace.txt --keys="wait:10 shot:ref_title.png wait:10 ENTER
+      wait:1500 LEFT wait:1000 UP wait:1000 text:K wait:3000 shot:ref_flight.png F1
+      wait:1500 shot:ref_help.png text:a wait:1000 ESC" || fail "headless reference run failed"
+  start "$bin" --video=window --audio=off --scale=2 --trace=trace.txt --screenshot=end.png
+  sleep 1
+  shot win_title.png
+  keys Return; sleep 1.5
+  keys Left; sleep 1
+  keys Up; sleep 1
+  keys shift+k; sleep 3
+  shot win_flight.png
+  keys F1; sleep 1.5
+  shot win_help.png
+  keys a; sleep 1
+  keys Escape
+  finish
+  size=$(identify -format '%wx%h' win_title.png)
+  expect_eq "$size" "1280x960" "first window size at --scale=2"
+  "$shotcmp" exact win_title.png ref_title.png || fail "title card differs from headless"
+  "$shotcmp" exact win_help.png ref_help.png || fail "help page differs from headless"
+  "$shotcmp" flight win_flight.png ref_flight.png || fail "flight picture differs from headless"
+  expect_eq "$(trace_keys trace.txt)" "$(trace_keys ref_trace.txt)" "keys read by the game"
+  expect_eq "$(trace_keys trace.txt)" "13 0 75 0 72 75 0 59 97 27 " "keys read by the game"
+  expect_eq "$(last_event trace.txt)" "end esc" "last trace line"
+  [[ $(identify -format '%wx%h' end.png) == 640x200 ]] || fail "no complete --screenshot"
+  ;;
+
+close)
+  # A close request ends the run wherever the program waits, with status 0 and whole captures.
+  for where in title help flight; do
+    start "$bin" --video=window --audio=off --trace="trace_$where.txt" \
+      --screenshot="end_$where.png" --wav="end_$where.wav"
+    case $where in
+      help) keys Return; sleep 1; keys F1; sleep 1 ;;
+      flight) keys Return; sleep 1.5 ;;
+      title) sleep 0.5 ;;
+    esac
+    close_window
+    finish
+    expect_eq "$(last_event "trace_$where.txt")" "end window" "last trace line ($where)"
+    [[ $(identify -format '%wx%h' "end_$where.png") == 640x200 ]] ||
+      fail "no complete --screenshot ($where)"
+    python3 -c "import wave,sys; wave.open(sys.argv[1]).getnframes()" "end_$where.wav" ||
+      fail "no complete --wav ($where)"
+  done
+  ;;
+
+sound)
+  # The speaker through SDL's dummy device, the WAV beside it: the first tone starts and lasts
+  # as the trace says, to the millisecond.
+  export SDL_AUDIODRIVER=dummy
+  start "$bin" --video=window --audio=on --volume=50 --trace=trace.txt --wav=out.wav
+  keys Return; sleep 2
+  close_window
+  finish
+  grep -q warning err.txt && fail "unexpected warning: $(cat err.txt)"
+  python3 - trace.txt out.wav <<'PY' || fail "first tone's timing"
+import struct, sys, wave
+events = []
+for line in open(sys.argv[1]):
+    f = line.split()
+    if f[1] in ("sound", "nosound"):
+        events.append((float(f[0]), int(f[2]) if f[1] == "sound" else 0))
+starts = [i for i, e in enumerate(events) if e[1] != 0]
+assert starts, "no sound in the trace"
+i = starts[0]
+t1, hz = events[i]
+# The tone lasts until the speaker's next change of pitch.
+t2 = next(t for t, h in events[i + 1:] if h != hz)
+w = wave.open(sys.argv[2])
+assert w.getframerate() == 48000 and w.getnchannels() == 1 and w.getsampwidth() == 2
+data = struct.unpack("<%dh" % w.getnframes(), w.readframes(w.getnframes()))
+s1 = next(k for k, v in enumerate(data) if v != 0)
+assert data[s1] > 0, "the tone starts on its negative half"
+nxt = next(h for t, h in events[i + 1:] if t == t2)
+half = 24000 / hz  # samples a half cycle
+# Walk the wave's edges from the start; the first one off the tone's rhythm tells the end.
+k, last_edge = s1, s1
+while True:
+    k += 1
+    assert k < len(data), "the tone never ends"
+    if data[k] == 0:
+        end = k  # silence
+        break
+    if (data[k] > 0) != (data[k - 1] > 0):
+        if abs((k - last_edge) - half) > 1:
+            # A retune keeps the phase: the rest of the half cycle ran at the new pitch.
+            q = hz / nxt
+            end = ((k - (last_edge + half) * q) / (1 - q))
+            break
+        last_edge = k
+print("first tone %d Hz: trace %.3f..%.3f ms, wav %.3f..%.3f ms" % (hz, t1, t2, s1 / 48, end / 48))
+assert abs(s1 / 48 - t1) <= 1.0, "the tone starts %.3f ms off" % (s1 / 48 - t1)
+assert abs((end - s1) / 48 - (t2 - t1)) <= 1.0, "the tone's length is off"
+PY
+  ;;
+*) fail "unknown case $case_name" ;;
+esac
+echo "PASS: $case_name"
