@@ -47,6 +47,8 @@ public:
     void set_video_mode(int mode);
 
     void warn(const std::string& message);
+    // The program's clock in ms since the start (virtual in headless mode).
+    double clock_ms() { return now(); }
 
     // Ends the run: speaker off, display given back, captures completed, "end REASON" traced,
     // then the process exits (status 0, or 1 when a capture could not be written).
