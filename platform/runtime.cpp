@@ -126,6 +126,7 @@ void Runtime::start(int argc, char** argv) {
         std::exit(2);
     }
     const bool headless = options_.video == VideoMode::headless;
+    real_clock_ = !headless;
     if (headless && options_.audio == AudioMode::on)
         fail_start("--audio=on: the headless mode opens no sound device; accepted with "
                    "--video=headless: --audio=off or --audio=auto");
@@ -191,7 +192,10 @@ void Runtime::start(int argc, char** argv) {
 #endif
 }
 
-double Runtime::now() { return backend_ ? backend_->now() : (real_clock_ ? wall_ms() : 0.0); }
+double Runtime::now() {
+    if (backend_) return backend_->now();
+    return real_clock_ ? wall_ms() : 0.0;
+}
 
 void Runtime::trace(const std::string& text) {
     if (trace_.is_open()) trace_.event(now(), text);
@@ -326,10 +330,10 @@ void Runtime::wait_for(double deadline, bool wake_on_key) {
         const double t = now();
         if (t >= deadline || (wake_on_key && !keys_.empty())) break;
         const double until = std::min(deadline, next_due_time());
-        if (backend_open_) {
+        if (backend_open_ || (backend_ && !backend_->real_time())) {
             backend_->wait_until(until, wake_on_key);
-        } else if (backend_ && !backend_->real_time()) {
-            backend_->wait_until(until, wake_on_key);
+        } else if (!real_clock_) {
+            return;  // a virtual clock with no backend yet: no time can pass
         } else {
             // Graphics are closed (or never opened): nothing to show and no keyboard to read.
             const double step = std::min(until - t, 5.0);
