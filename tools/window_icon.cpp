@@ -1,5 +1,5 @@
-// Draws the desktop icon: the left-facing helicopter, painted by the program's own renderer
-// (plat::Screen) with the calls of its sprite, then scaled as the window shows it (each pixel
+// Draws the desktop icon: the game's own helicopter, turned left by one step of its own, drawn
+// by the program's renderer on the headless backend, then scaled as the window shows it (each pixel
 // 2.4 times as tall as wide) into a square RGBA PNG with a transparent background.
 //   whirlbeak_icon OUT.png SIZE
 #include <png.h>
@@ -9,32 +9,15 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/screen.h"
+#include "chopper/chopper.h"
+#include "platform/graphics.h"
+#include "platform/platform.h"
+#include "platform/runtime.h"
 
 namespace {
 
-constexpr int kX = 320, kY = 100;
-constexpr int kBackground = 3;  // the sky: made transparent
-
-void draw_helicopter(plat::Screen& s, int x, int y) {
-    s.setcolor(7);
-    s.setfillstyle(1, 7);
-    s.fillellipse(x, y, 8, 3);
-    s.setcolor(0);
-    s.line(x - 8, y - 1, x - 1, y - 1);
-    s.line(x - 7, y - 2, x - 1, y - 2);
-    s.line(x - 5, y - 3, x - 1, y - 3);
-    s.setcolor(7);
-    for (int i = y - 1; i <= y + 1; ++i) s.line(x + 8, i, x + 20, i);
-    s.setcolor(15);
-    s.line(x - 10, y - 5, x + 10, y - 5);
-    s.putpixel(x, y - 4, 8);
-    s.setfillstyle(1, 7);
-    s.setcolor(7);
-    s.bar(x + 17, y + 1, x + 20, y - 4);
-    s.setcolor(0);
-    s.line(x - 6, y + 4, x + 10, y + 4);
-}
+constexpr int kX = 310, kY = 100;  // where the helicopter stands after one step left
+constexpr int kBackground = 3;     // the sky: made transparent
 
 const unsigned char kRgb[16][3] = {
     {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
@@ -54,12 +37,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "whirlbeak_icon: SIZE must be 16 to 1024\n");
         return 2;
     }
-    plat::Screen screen;
-    screen.reset();
-    screen.setfillstyle(1, kBackground);
-    screen.bar(0, 0, plat::kWidth - 1, plat::kHeight - 1);
-    draw_helicopter(screen, kX, kY);
-    screen.setactivepage(0);
+    char name[] = "whirlbeak_icon", video[] = "--video=headless";
+    char* args[] = {name, video, nullptr};
+    platform::start(2, args);
+    std::int16_t driver = 9, mode = 0;
+    initgraph(&driver, &mode, "");
+    setfillstyle(1, kBackground);
+    bar(0, 0, getmaxx(), getmaxy());
+    chopper* helicopter = new chopper(kX + 10, kY);
+    helicopter->move(1);
+    const plat::Screen& screen = plat::Runtime::instance().screen();
 
     // The sprite's box: columns x-10..x+20, rows y-5..y+4, shown 2.4 times as tall per pixel.
     const double x0 = kX - 10, w = 31, y0 = kY - 5, h = 10;
@@ -103,5 +90,6 @@ int main(int argc, char** argv) {
         png_write_row(png, &rgba[static_cast<std::size_t>(v) * size * 4]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    delete helicopter;
     return std::fclose(f) == 0 ? 0 : 1;
 }
