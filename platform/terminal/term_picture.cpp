@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <string_view>
+#include <thread>
 
 namespace plat::term {
 namespace {
@@ -25,6 +26,10 @@ bool contains_ci(std::string_view hay, std::string_view needle) {
                       std::tolower(static_cast<unsigned char>(b));
            }) != hay.end();
 }
+
+constexpr int kCellPixels = 8;  // chafa's pixels a cell, across and down, with symbols
+// Runs of changed cell rows this close are drawn in one go.
+constexpr int kJoinGap = 1;
 
 void append_cursor_to(std::string& out, int row, int col) {
     out += "\x1b[";
@@ -69,15 +74,37 @@ bool locale_is_utf8(const Env& env) {
 struct Picture::Chafa {
     ChafaTermInfo* info = nullptr;
     ChafaSymbolMap* symbols = nullptr;
-    ChafaCanvasConfig* config = nullptr;
-    ChafaCanvas* canvas = nullptr;
+    ChafaCanvasConfig* config = nullptr;  // all but the height: the picture's columns
+    // Canvases for runs of cell rows, by height, the most recently used last.
+    std::vector<std::pair<int, ChafaCanvas*>> canvases;
     std::array<std::uint32_t, 16> palette{};  // what each colour number is fed to chafa as
     ~Chafa() {
-        if (canvas) chafa_canvas_unref(canvas);
+        drop_canvases();
         if (config) chafa_canvas_config_unref(config);
         if (symbols) chafa_symbol_map_unref(symbols);
         if (info) chafa_term_info_unref(info);
     }
+    void drop_canvases() {
+        for (auto& [h, canvas] : canvases) chafa_canvas_unref(canvas);
+        canvases.clear();
+    }
+    // A canvas of the picture's columns and `rows` cell rows.
+    ChafaCanvas* canvas(int cols, int rows) {
+        for (std::size_t i = 0; i < canvases.size(); ++i) {
+            if (canvases[i].first != rows) continue;
+            std::rotate(canvases.begin() + std::ptrdiff_t(i),
+                        canvases.begin() + std::ptrdiff_t(i) + 1, canvases.end());
+            return canvases.back().second;
+        }
+        if (canvases.size() >= kKeptCanvases) {
+            chafa_canvas_unref(canvases.front().second);
+            canvases.erase(canvases.begin());
+        }
+        chafa_canvas_config_set_geometry(config, cols, rows);
+        canvases.emplace_back(rows, chafa_canvas_new(config));
+        return canvases.back().second;
+    }
+    static constexpr std::size_t kKeptCanvases = 8;
 };
 
 Picture::Picture(char** envp, bool pixel_size_known) : chafa_(std::make_unique<Chafa>()) {
@@ -144,7 +171,9 @@ Picture::Picture(char** envp, bool pixel_size_known) : chafa_(std::make_unique<C
         chafa_canvas_unref(probe);
         chafa_canvas_config_unref(probe_config);
     }
-    rgb_.resize(std::size_t(kWidth) * kHeight * 3);
+    // A picture takes a few milliseconds on one thread; more threads cost more processor time
+    // in all (each waking up and being handed its share) for a little less wall time.
+    chafa_set_n_threads(static_cast<gint>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u)));
 }
 
 Picture::~Picture() = default;
@@ -153,10 +182,10 @@ void Picture::configure(const CellBox& box, int cell_w, int cell_h) {
     box_ = box;
     need_full_ = true;
     rows_.assign(static_cast<std::size_t>(std::max(box.rows, 0)), std::string());
-    if (chafa_->canvas) chafa_canvas_unref(chafa_->canvas);
+    chafa_->drop_canvases();
     if (chafa_->config) chafa_canvas_config_unref(chafa_->config);
-    chafa_->canvas = nullptr;
     chafa_->config = nullptr;
+    src_row_.clear();
     if (box.cols <= 0 || box.rows <= 0) return;
 
     ChafaCanvasConfig* config = chafa_canvas_config_new();
@@ -185,50 +214,134 @@ void Picture::configure(const CellBox& box, int cell_w, int cell_h) {
             break;
     }
     chafa_canvas_config_set_symbol_map(config, chafa_->symbols);
-    // The page has exact colours: no contrast or saturation boost.
+    // The page has exact colours: no contrast or saturation boost. No dithering either: its
+    // pattern would start again at the top of every run of rows.
     chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     chafa_->config = config;
-    chafa_->canvas = chafa_canvas_new(config);
+
+    if (caps_.pixels == PixelMode::symbols) {
+        // chafa works on 8x8 pixels a cell. The page is stretched to that height here, each
+        // canvas row showing the page row nearest its centre, so that chafa only scales across:
+        // then any run of cell rows drawn on its own comes out as it would in the whole picture.
+        const int height = box.rows * kCellPixels;
+        src_row_.resize(static_cast<std::size_t>(height));
+        for (int y = 0; y < height; ++y)
+            src_row_[static_cast<std::size_t>(y)] =
+                static_cast<int>((2 * std::int64_t(y) + 1) * kHeight / (2 * std::int64_t(height)));
+    }
 }
 
-void Picture::render(const Page& page, std::string& out, bool full) {
-    if (!chafa_->canvas) return;
-    const auto& pal = chafa_->palette;
-    unsigned char* dst = rgb_.data();
-    for (std::uint8_t c : page.px) {
-        const std::uint32_t rgb = pal[c & 15];
+// Page rows to RGB8 as fed to chafa.
+static void to_rgb(const std::array<std::uint32_t, 16>& pal, const std::uint8_t* px, int n,
+                   unsigned char* dst) {
+    for (int i = 0; i < n; ++i) {
+        const std::uint32_t rgb = pal[px[i] & 15];
         *dst++ = static_cast<unsigned char>(rgb >> 16);
         *dst++ = static_cast<unsigned char>(rgb >> 8);
         *dst++ = static_cast<unsigned char>(rgb);
     }
-    chafa_canvas_draw_all_pixels(chafa_->canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kWidth, kHeight,
-                                 kWidth * 3);
-    GString* text = chafa_canvas_print(chafa_->canvas, chafa_->info);
-    const std::string_view all(text->str, text->len);
-    full = full || need_full_;
-    need_full_ = false;
+}
 
+void Picture::render(const Page& page, std::string& out, bool full) {
+    rows_drawn_ = 0;
+    if (!chafa_->config) return;
+    full = full || need_full_ || last_.size() != page.px.size();
+    need_full_ = false;
     if (caps_.pixels != PixelMode::symbols) {
-        // One image: the terminal keeps no rows of it to compare.
-        if (caps_.pixels == PixelMode::kitty) out += "\x1b_Ga=d\x1b\\";
-        append_cursor_to(out, box_.row, box_.col);
-        out += all;
-    } else {
-        // chafa ends every row with an attribute reset, so each row stands on its own.
-        std::size_t start = 0;
-        for (int r = 0; r < box_.rows && start <= all.size(); ++r) {
-            std::size_t end = all.find('\n', start);
-            if (end == std::string_view::npos) end = all.size();
-            const std::string_view row = all.substr(start, end - start);
-            std::string& sent = rows_[static_cast<std::size_t>(r)];
-            if (full || sent != row) {
-                append_cursor_to(out, box_.row + r, box_.col);
-                out += row;
-                sent.assign(row);
-            }
-            start = end + 1;
-        }
+        draw_image(page, out);
+        return;
     }
+
+    // Which cell rows show a page row that changed; runs of them (joined across short gaps, one
+    // chafa call costing more than a few rows) are drawn again.
+    std::array<bool, kHeight> changed{};
+    for (int y = 0; y < kHeight; ++y) {
+        const std::size_t at = std::size_t(y) * kWidth;
+        changed[std::size_t(y)] =
+            full || std::memcmp(page.px.data() + at, last_.data() + at, kWidth) != 0;
+    }
+    std::vector<bool> dirty(std::size_t(box_.rows), false);
+    for (int y = 0; y < box_.rows * kCellPixels; ++y)
+        if (changed[std::size_t(src_row_[std::size_t(y)])])
+            dirty[std::size_t(y / kCellPixels)] = true;
+
+    int r = 0;
+    while (r < box_.rows) {
+        if (!dirty[std::size_t(r)]) {
+            ++r;
+            continue;
+        }
+        int end = r + 1;
+        for (;;) {
+            while (end < box_.rows && dirty[std::size_t(end)]) ++end;
+            int next = end;
+            while (next < box_.rows && !dirty[std::size_t(next)] && next - end < kJoinGap + 1)
+                ++next;
+            if (next < box_.rows && dirty[std::size_t(next)] && next - end <= kJoinGap)
+                end = next;
+            else
+                break;
+        }
+        draw_rows(page, r, end - r, out, full);
+        r = end;
+    }
+    last_.assign(page.px.begin(), page.px.end());
+}
+
+void Picture::draw_rows(const Page& page, int first, int count, std::string& out, bool full) {
+    const int y0 = first * kCellPixels, height = count * kCellPixels;
+    const std::size_t stride = std::size_t(kWidth) * 3;
+    rgb_.resize(stride * std::size_t(height));
+    int converted = -1;
+    for (int y = 0; y < height; ++y) {
+        unsigned char* dst = rgb_.data() + stride * std::size_t(y);
+        const int src = src_row_[std::size_t(y0 + y)];
+        if (src == converted)
+            std::memcpy(dst, dst - stride, stride);
+        else
+            to_rgb(chafa_->palette, page.px.data() + std::size_t(src) * kWidth, kWidth, dst);
+        converted = src;
+    }
+    ChafaCanvas* canvas = chafa_->canvas(box_.cols, count);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kWidth, height,
+                                 static_cast<gint>(stride));
+    GString* text = chafa_canvas_print(canvas, chafa_->info);
+    const std::string_view all(text->str, text->len);
+    rows_drawn_ += count;
+
+    // chafa ends every row with an attribute reset, so each row stands on its own.
+    constexpr std::string_view kReset = "\x1b[0m";
+    std::size_t start = 0;
+    for (int r = first; r < first + count && start <= all.size(); ++r) {
+        std::size_t end = all.find('\n', start);
+        if (end == std::string_view::npos) end = all.size();
+        std::string_view row = all.substr(start, end - start);
+        // The first row of a print opens with a reset that the rows after it do without.
+        if (row.starts_with(kReset)) row.remove_prefix(kReset.size());
+        std::string& sent = rows_[static_cast<std::size_t>(r)];
+        if (full || sent != row) {
+            append_cursor_to(out, box_.row + r, box_.col);
+            out += row;
+            sent.assign(row);
+        }
+        start = end + 1;
+    }
+    g_string_free(text, TRUE);
+}
+
+void Picture::draw_image(const Page& page, std::string& out) {
+    // One image of the whole page, scaled by chafa: the terminal keeps no rows of it to compare.
+    rgb_.resize(std::size_t(kWidth) * kHeight * 3);
+    to_rgb(chafa_->palette, page.px.data(), kWidth * kHeight, rgb_.data());
+    ChafaCanvas* canvas = chafa_->canvas(box_.cols, box_.rows);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kWidth, kHeight,
+                                 kWidth * 3);
+    GString* text = chafa_canvas_print(canvas, chafa_->info);
+    rows_drawn_ = box_.rows;
+    if (caps_.pixels == PixelMode::kitty) out += "\x1b_Ga=d\x1b\\";
+    append_cursor_to(out, box_.row, box_.col);
+    out.append(text->str, text->len);
     g_string_free(text, TRUE);
 }
 

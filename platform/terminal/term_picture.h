@@ -2,6 +2,7 @@
 // the chafa canvas that turns the page into text (or sixel/kitty images).
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,17 +53,26 @@ class Picture {
     // Sets the cells the picture covers; the next render() draws everything.
     void configure(const CellBox& box, int cell_w, int cell_h);
     // Appends to out what brings the terminal from the last rendered page to this one: only the
-    // rows of cells that changed, or everything when full (or after configure()).
+    // rows of cells that changed, or everything when full (or after configure()). With symbols,
+    // chafa draws again only the rows of cells whose page rows changed since the last render.
     void render(const Page& page, std::string& out, bool full);
+    // How many rows of cells chafa drew in the last render().
+    int rows_drawn() const { return rows_drawn_; }
 
   private:
     struct Chafa;
+    void draw_rows(const Page& page, int first, int count, std::string& out, bool full);
+    void draw_image(const Page& page, std::string& out);
+
     std::unique_ptr<Chafa> chafa_;
     Caps caps_;
     CellBox box_;
-    std::vector<unsigned char> rgb_;  // the page as RGB8
+    std::vector<unsigned char> rgb_;  // pixels handed to chafa, RGB8
+    std::vector<int> src_row_;        // the page row each of the canvas's pixel rows shows
+    std::vector<std::uint8_t> last_;  // the page as last rendered
     std::vector<std::string> rows_;   // each cell row as last sent
     bool need_full_ = true;
+    int rows_drawn_ = 0;
 };
 
 }  // namespace plat::term

@@ -24,11 +24,13 @@ namespace plat {
 namespace {
 
 constexpr double kFrameMs = 1000.0 / 30.0;  // at most 30 pictures a second
-// chafa's work grows with the cells: drawing may take at most this share of the processor time
-// (all of chafa's threads), pictures coming less often when it would take more.
+// chafa's work grows with the cells that change: drawing may take at most this share of the
+// processor time (all of chafa's threads), pictures coming less often when it would take more.
+// The cost is a running average, so that one whole redraw does not hold back the next pictures.
 constexpr double kDrawShare = 0.5;
-constexpr int kSliceMs = 4;     // the longest sleep before looking at the stop flag
-constexpr int kEscWaitMs = 25;  // a lone ESC is a key after this long
+constexpr double kCostWeight = 0.25;  // the newest picture's weight in the average
+constexpr int kSliceMs = 4;           // the longest sleep before looking at the stop flag
+constexpr int kEscWaitMs = 25;        // a lone ESC is a key after this long
 
 class TerminalBackend final : public Backend {
   public:
@@ -159,7 +161,9 @@ class TerminalBackend final : public Backend {
         }
         const double cpu0 = cpu_ms();
         picture_->render(page, out_, full);
-        frame_gap_ = std::max(kFrameMs, (cpu_ms() - cpu0) / kDrawShare);
+        const double cost = cpu_ms() - cpu0;
+        draw_cost_ = draw_cost_ < 0 ? cost : draw_cost_ + kCostWeight * (cost - draw_cost_);
+        frame_gap_ = std::max(kFrameMs, draw_cost_ / kDrawShare);
         term::write_all(out_);
         out_.clear();
         shown_ = page.px;
@@ -213,6 +217,7 @@ class TerminalBackend final : public Backend {
     bool shown_valid_ = false;
     double last_present_ = 0;
     double frame_gap_ = kFrameMs;
+    double draw_cost_ = -1;  // processor ms a picture, averaged; below 0 before the first
     double esc_deadline_ = std::numeric_limits<double>::infinity();
     decltype(Page::px) shown_{};
     std::string out_;

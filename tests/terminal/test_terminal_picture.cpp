@@ -1,6 +1,8 @@
 // Where the terminal picture goes, which colours it uses, and what a redraw sends.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -183,6 +185,80 @@ TEST(TerminalPicture, RedrawSendsOnlyTheRowsThatChanged) {
     picture.configure({0, 0, 80, 30}, 0, 0);
     picture.render(*page, out, false);
     EXPECT_NE(out.find("\x1b[30;1H"), std::string::npos) << "full redraw after a new layout";
+}
+
+// What the terminal shows after out: each placed row's text by its position.
+void place_rows(std::map<std::pair<int, int>, std::string>& screen, const std::string& out) {
+    std::size_t at = 0;
+    std::pair<int, int> where{-1, -1};
+    while (at < out.size()) {
+        int row = 0, col = 0;
+        char h = 0;
+        int used = 0;
+        if (out.compare(at, 2, "\x1b[") == 0 &&
+            std::sscanf(out.c_str() + at, "\x1b[%d;%d%c%n", &row, &col, &h, &used) == 3 &&
+            h == 'H') {
+            where = {row, col};
+            screen[where].clear();
+            at += static_cast<std::size_t>(used);
+            continue;
+        }
+        ASSERT_NE(where.first, -1) << "text before any placement";
+        screen[where] += out[at++];
+    }
+}
+
+TEST(TerminalPicture, ChangedRowsDrawnAloneShowWhatAWholeRedrawShows) {
+    struct Case {
+        std::vector<std::string> env;
+        CellBox box;
+    } cases[] = {
+        {{"TERM=tmux-256color", "LANG=C.UTF-8"}, {13, 0, 133, 50}},  // 4 page rows a cell row
+        {{"TERM=tmux-256color", "LANG=C.UTF-8"}, {0, 0, 80, 30}},    // 6 2/3 page rows
+        {{"TERM=tmux-256color", "COLORTERM=truecolor", "LANG=C.UTF-8"}, {3, 1, 37, 17}},
+        {{"TERM=linux", "LANG=C.UTF-8"}, {8, 0, 64, 24}},
+    };
+    for (Case& c : cases) {
+        FakeEnv env(c.env);
+        plat::term::Picture step(env.envp(), false);
+        step.configure(c.box, 0, 0);
+        auto page = sky_page();
+        std::map<std::pair<int, int>, std::string> stepped, whole;
+        std::string out;
+        step.render(*page, out, false);
+        place_rows(stepped, out);
+        // Frames of a flight: a cloud moving right, a one-row line stepping down (across cell
+        // rows' edges), the red box changing colour.
+        for (int frame = 0; frame < 6; ++frame) {
+            for (int y = 70; y < 84; ++y)
+                for (int x = 0; x < plat::kWidth; ++x)
+                    page->px[static_cast<std::size_t>(y) * plat::kWidth + x] =
+                        (x >= 100 + frame * 7 && x < 190 + frame * 7 && y > 72 + frame % 2) ? 15
+                                                                                            : 3;
+            for (int x = 200; x < 500; ++x) {
+                page->px[static_cast<std::size_t>(100 + frame) * plat::kWidth + x] = 3;
+                page->px[static_cast<std::size_t>(101 + frame) * plat::kWidth + x] = 8;
+            }
+            for (int y = 20; y < 60; ++y)
+                for (int x = 300; x < 380; ++x)
+                    page->px[static_cast<std::size_t>(y) * plat::kWidth + x] = frame % 2 ? 4 : 12;
+            out.clear();
+            step.render(*page, out, false);
+            place_rows(stepped, out);
+            EXPECT_GT(step.rows_drawn(), 0) << c.env[0] << " frame " << frame;
+            EXPECT_LT(step.rows_drawn(), c.box.rows) << c.env[0] << " frame " << frame;
+        }
+        plat::term::Picture fresh(env.envp(), false);
+        fresh.configure(c.box, 0, 0);
+        out.clear();
+        fresh.render(*page, out, true);
+        place_rows(whole, out);
+        EXPECT_EQ(fresh.rows_drawn(), c.box.rows);
+        EXPECT_EQ(stepped.size(), std::size_t(c.box.rows));
+        for (const auto& [where, text] : whole)
+            EXPECT_EQ(stepped[where], text)
+                << c.env[0] << " " << c.box.cols << "x" << c.box.rows << ": row " << where.first;
+    }
 }
 
 TEST(TerminalPicture, SymbolsFollowTheLocale) {
