@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/capture.h"
 #include "platform/clock.h"
 #include "platform/notify.h"
 #include "platform/window/keymap.h"
@@ -89,30 +90,24 @@ class WindowBackend final : public Backend {
         if (open_) return true;
         if (!init_display_video(why)) return false;
         video_ = true;
-        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kWidth * scale_, 480 * scale_, flags);
-        if (window_ == nullptr) return fail(why, "cannot create the window");
-        SDL_SetWindowMinimumSize(window_, 160, 120);
-        // No PRESENTVSYNC: showing a picture must never hold a pause up.
-        renderer_ =
-            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ == nullptr) return fail(why, "cannot create a renderer for the window");
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(renderer_, &info);
-        targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-        max_tex_w_ = info.max_texture_width;
-        max_tex_h_ = info.max_texture_height;
-        page_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-        if (page_tex_ == nullptr) return fail(why, "cannot create the page texture");
-        SDL_SetTextureScaleMode(page_tex_, targets_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        rgb_.assign(static_cast<std::size_t>(kWidth) * kHeight, argb_palette()[0]);
+        // The display's own window surface (X11 shared memory) shows just the rectangles
+        // given; SDL's emulated one would copy and present the whole window on every update.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (!create_window()) return fail(why, "cannot create the window");
+        SDL_Surface* surface = SDL_GetWindowSurface(window_);
+        if (surface != nullptr && usable(*surface)) {
+            surface_ = true;
+        } else {
+            if (surface != nullptr) {
+                // A renderer may not share a window with its surface: it gets a window of its own.
+                SDL_DestroyWindow(window_);
+                if (!create_window()) return fail(why, "cannot create the window");
+            }
+            if (!open_renderer(why)) return false;
+        }
         SDL_StartTextInput();
         open_ = true;
-        shown_page_ = -1;  // the first picture uploads the whole page
+        shown_page_ = -1;  // the first picture shows the whole page
         present();
         return true;
     }
@@ -126,7 +121,8 @@ class WindowBackend final : public Backend {
         renderer_ = nullptr;
         window_ = nullptr;
         if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        video_ = open_ = false;
+        video_ = open_ = surface_ = false;
+        surf_ = nullptr;
     }
 
     double now() override { return wall_ms(); }
@@ -138,7 +134,7 @@ class WindowBackend final : public Backend {
         for (;;) {
             SDL_Event ev;
             while (SDL_PollEvent(&ev)) handle(ev);
-            if (redraw_) present();
+            if (redraw_ || exposed_) present();
             if (quit_ || signal_stop_requested()) return;
             if (wake_on_key && typed_ != typed_at_start) return;
             const double left = deadline - now();
@@ -157,7 +153,7 @@ class WindowBackend final : public Backend {
         if (!open_) return;
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle(ev);
-        if (redraw_) present();
+        if (redraw_ || exposed_) present();
     }
 
     bool quit_requested() const override { return quit_; }
@@ -168,6 +164,41 @@ class WindowBackend final : public Backend {
         why = std::string(what) + ": " + SDL_GetError();
         close();
         return false;
+    }
+
+    bool create_window() {
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                   kWidth * scale_, 480 * scale_, flags);
+        if (window_ != nullptr) SDL_SetWindowMinimumSize(window_, 160, 120);
+        return window_ != nullptr;
+    }
+
+    // The scaler writes 32-bit pixels of four 8-bit channels.
+    static bool usable(const SDL_Surface& s) {
+        const SDL_PixelFormat& f = *s.format;
+        return f.BytesPerPixel == 4 && s.pitch % 4 == 0 && f.Rloss == 0 && f.Gloss == 0 &&
+               f.Bloss == 0 && f.Rshift % 8 == 0 && f.Gshift % 8 == 0 && f.Bshift % 8 == 0;
+    }
+
+    bool open_renderer(std::string& why) {
+        // No PRESENTVSYNC: showing a picture must never hold a pause up.
+        renderer_ =
+            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+        if (renderer_ == nullptr) return fail(why, "cannot create a renderer for the window");
+        SDL_RendererInfo info{};
+        SDL_GetRendererInfo(renderer_, &info);
+        targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
+        max_tex_w_ = info.max_texture_width;
+        max_tex_h_ = info.max_texture_height;
+        page_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                      SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
+        if (page_tex_ == nullptr) return fail(why, "cannot create the page texture");
+        SDL_SetTextureScaleMode(page_tex_, targets_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+        rgb_.assign(static_cast<std::size_t>(kWidth) * kHeight, argb_palette()[0]);
+        return true;
     }
 
     void handle(const SDL_Event& ev) {
@@ -181,6 +212,8 @@ class WindowBackend final : public Backend {
                         quit_ = true;
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
+                        exposed_ = true;
+                        break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
                     case SDL_WINDOWEVENT_RESTORED:
@@ -240,6 +273,81 @@ class WindowBackend final : public Backend {
     // Shows the visual page when it, or which page is visual, changed since the last picture,
     // or when the window needs repainting.
     void present() {
+        if (surface_) {
+            present_surface();
+        } else {
+            present_renderer();
+        }
+    }
+
+    // The window surface: only the rectangles of the page that differ from the copy last
+    // shown are scaled and sent; the whole window after a resize or a page switch.
+    void present_surface() {
+        Screen& screen = host_.screen;
+        const int visual = screen.visual();
+        const Rect box = screen.take_dirty(visual);
+        bool full = redraw_ || visual != shown_page_;
+        if (box.empty() && !full && !exposed_) return;
+        // The surface is made anew after a resize (and its old one freed).
+        SDL_Surface* s = SDL_GetWindowSurface(window_);
+        if (s == nullptr || !usable(*s)) return;
+        if (s != surf_ || s->w != surf_w_ || s->h != surf_h_) {
+            surf_ = s;
+            surf_w_ = s->w;
+            surf_h_ = s->h;
+            dest_ = window::fit_4x3(s->w, s->h);
+            std::uint32_t pal[16];
+            for (int i = 0; i < 16; ++i) {
+                pal[i] = SDL_MapRGB(s->format, kPalette[i][0], kPalette[i][1], kPalette[i][2]);
+            }
+            scaler_.configure(dest_.w, dest_.h, pal);
+            full = true;
+        }
+        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+        const int pitch = s->pitch / 4;
+        std::uint32_t* origin = static_cast<std::uint32_t*>(s->pixels) +
+                                static_cast<std::ptrdiff_t>(dest_.y) * pitch + dest_.x;
+        const Page& page = screen.page(visual);
+        if (full) {
+            fill_bars(s);
+            scaler_.draw(page, Rect{0, 0, kWidth - 1, kHeight - 1}, origin, pitch);
+            shown_.px = page.px;
+            shown_page_ = visual;
+        } else {
+            rects_.clear();
+            window::changed_rects(page, shown_, box, rects_);
+            update_.clear();
+            for (const Rect& r : rects_) {
+                const window::Box o = scaler_.draw(page, r, origin, pitch);
+                if (!o.empty()) update_.push_back(SDL_Rect{dest_.x + o.x, dest_.y + o.y, o.w, o.h});
+            }
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        if (full || exposed_) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!update_.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, update_.data(), static_cast<int>(update_.size()));
+        }
+        redraw_ = exposed_ = false;
+    }
+
+    // The black bars beside or above and below the picture.
+    void fill_bars(SDL_Surface* s) {
+        const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+        const SDL_Rect bars[] = {
+            {0, 0, s->w, dest_.y},
+            {0, dest_.y + dest_.h, s->w, s->h - dest_.y - dest_.h},
+            {0, dest_.y, dest_.x, dest_.h},
+            {dest_.x + dest_.w, dest_.y, s->w - dest_.x - dest_.w, dest_.h},
+        };
+        for (const SDL_Rect& r : bars) {
+            if (r.w > 0 && r.h > 0) SDL_FillRect(s, &r, black);
+        }
+    }
+
+    // The renderer, when the window has no surface of its own: the changed box is uploaded, the
+    // whole window drawn and presented.
+    void present_renderer() {
         Screen& screen = host_.screen;
         const int visual = screen.visual();
         Rect box = screen.take_dirty(visual);
@@ -247,8 +355,8 @@ class WindowBackend final : public Backend {
             box = Rect{0, 0, kWidth - 1, kHeight - 1};
             shown_page_ = visual;
         }
-        if (box.empty() && !redraw_) return;
-        redraw_ = false;
+        if (box.empty() && !redraw_ && !exposed_) return;
+        redraw_ = exposed_ = false;
 
         int out_w = 0, out_h = 0;
         SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
@@ -301,6 +409,23 @@ class WindowBackend final : public Backend {
     bool fullscreen_;
     bool video_ = false, open_ = false, quit_ = false;
     SDL_Window* window_ = nullptr;
+    int shown_page_ = -1;
+    bool redraw_ = false;   // the whole window is drawn anew
+    bool exposed_ = false;  // the whole window is sent again
+    bool drop_text_ = false;
+    unsigned typed_ = 0;
+
+    // The window surface.
+    bool surface_ = false;
+    SDL_Surface* surf_ = nullptr;
+    int surf_w_ = -1, surf_h_ = -1;
+    window::Box dest_;
+    window::Scaler scaler_;
+    Page shown_;  // the visual page as the window shows it
+    std::vector<Rect> rects_;
+    std::vector<SDL_Rect> update_;
+
+    // The renderer.
     SDL_Renderer* renderer_ = nullptr;
     SDL_Texture* page_tex_ = nullptr;
     SDL_Texture* up_tex_ = nullptr;
@@ -308,10 +433,6 @@ class WindowBackend final : public Backend {
     int max_tex_w_ = 0, max_tex_h_ = 0;
     window::Prescale pre_;
     std::vector<std::uint32_t> rgb_;
-    int shown_page_ = -1;
-    bool redraw_ = false;
-    bool drop_text_ = false;
-    unsigned typed_ = 0;
 };
 
 }  // namespace
