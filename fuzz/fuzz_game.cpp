@@ -22,7 +22,8 @@ struct game_probe {
                                 c.c >= 0 && c.c <= 2 && c.i >= 0 && c.i <= 400 &&
                                 (c.bomb == 0 || c.bomb == 1) && (c.grounded == 0 || c.grounded == 1);
         if (!ok_chopper) std::abort();
-        if (c.bomb == 1 && ((c.bx - 319) % 10 != 0 || c.by < 24 || c.by > 152)) std::abort();
+        // A bomb is dropped at y + 8 (from y = 15 up to 143) and bursts once past row 149.
+        if (c.bomb == 1 && ((c.bx - 319) % 10 != 0 || c.by < 23 || c.by > 151)) std::abort();
         if (g.yourguy != nullptr) {
             const guy& p = *g.yourguy;
             if (c.grounded == 0) std::abort();  // the pilot only comes out of a stalled engine
