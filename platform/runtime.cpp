@@ -169,22 +169,25 @@ void Runtime::start(int argc, char** argv) {
     if (!hooked) std::atexit(at_exit_hook);
     hooked = true;
 
+    // --audio=on must find its device before anything starts; --audio=auto looks for one once
+    // there is a screen to play on, so that a run that cannot start says only why.
+    if (options_.audio == AudioMode::on) open_speaker();
+}
+
+void Runtime::open_speaker() {
 #ifdef WHIRLBEAK_HAVE_AUDIO
-    if (!headless && options_.audio != AudioMode::off) {
-        speaker_ = make_sdl_speaker(options_.volume);
-        std::string why;
-        if (!speaker_->open(why)) {
-            speaker_.reset();
-            if (options_.audio == AudioMode::on) {
-                wav_.abandon();
-                trace_.abandon();
-                fail_start("--audio=on: " + why);
-            }
-            warn(why + "; playing silently");
-        }
+    speaker_ = make_sdl_speaker(options_.volume);
+    std::string why;
+    if (speaker_->open(why)) return;
+    speaker_.reset();
+    if (options_.audio == AudioMode::on) {
+        wav_.abandon();
+        trace_.abandon();
+        fail_start("--audio=on: " + why);
     }
+    warn(why + "; playing silently");
 #else
-    if (!headless && options_.audio == AudioMode::on) {
+    if (options_.audio == AudioMode::on) {
         wav_.abandon();
         trace_.abandon();
         fail_start("--audio=on: this build has no sound support");
@@ -259,6 +262,8 @@ void Runtime::initgraph() {
     backend_open_ = true;
     defer_warnings_ = terminal;
     graph_result_ = grOk;
+    if (options_.audio == AudioMode::auto_ && options_.video != VideoMode::headless)
+        open_speaker();
 }
 
 void Runtime::closegraph() {

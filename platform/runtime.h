@@ -80,6 +80,7 @@ private:
     int complete(EndReason reason, int status);
     void wait_for(double deadline, bool wake_on_key);
     void speaker(unsigned hz);
+    void open_speaker();
     void take_shot(const std::string& file);
     bool complete_captures(double end_time, std::string& err);
     void flush_warnings();

@@ -1,0 +1,35 @@
+# Every way a run ends, and faults of the surroundings, end to end (tests/reliability/*.sh).
+# 77: the machine cannot host the test (no Xvfb, no tmpfs mounts, no mount namespaces).
+set(reliability_dir ${CMAKE_CURRENT_SOURCE_DIR}/reliability)
+
+foreach(case ends no-display disk-full font)
+  add_test(NAME reliability_headless_${case}
+           COMMAND bash ${reliability_dir}/headless.sh ${case} $<TARGET_FILE:whirlbeak>
+                   ${CMAKE_CURRENT_BINARY_DIR}/reliability_headless_${case})
+  set_tests_properties(reliability_headless_${case} PROPERTIES
+                       LABELS reliability TIMEOUT 120 SKIP_RETURN_CODE 77)
+endforeach()
+
+if(TARGET window_xclose)
+  foreach(case signals close audio tiny)
+    add_test(NAME reliability_window_${case}
+             COMMAND bash ${reliability_dir}/window.sh ${case} $<TARGET_FILE:whirlbeak>
+                     $<TARGET_FILE:window_xclose>
+                     ${CMAKE_CURRENT_BINARY_DIR}/reliability_window_${case})
+    set_tests_properties(reliability_window_${case} PROPERTIES
+                         LABELS reliability TIMEOUT 180 SKIP_RETURN_CODE 77)
+  endforeach()
+  # These two time their actions to the game's pauses: kept apart from the other real-time runs.
+  set_tests_properties(reliability_window_close reliability_window_tiny PROPERTIES
+                       RESOURCE_LOCK window_e2e_cpu)
+endif()
+
+if(WHIRLBEAK_TERMINAL AND TMUX_PROGRAM)
+  foreach(case ends tiny)
+    add_test(NAME reliability_terminal_${case}
+             COMMAND bash ${reliability_dir}/terminal.sh ${case} $<TARGET_FILE:whirlbeak>
+                     ${CMAKE_CURRENT_BINARY_DIR}/reliability_terminal_${case})
+    set_tests_properties(reliability_terminal_${case} PROPERTIES
+                         LABELS reliability TIMEOUT 120 SKIP_RETURN_CODE 77)
+  endforeach()
+endif()

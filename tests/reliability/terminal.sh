@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Whole runs in a terminal inside tmux: ESC and the three stop signals leave whole captures and
+# the terminal as it was; a terminal shrunk to a few cells in flight is lived with.
+#   terminal.sh CASE WHIRLBEAK WORKDIR      CASE: ends | tiny
+set -u
+case_name=$1 bin=$2 work=$3
+source "$(dirname "$0")/lib.sh"
+fresh_workdir
+command -v tmux >/dev/null || fail "tmux is not installed (tools/install-deps.sh test)"
+command -v python3 >/dev/null || fail "python3 is not installed"
+
+sock="whirlbeak-rel-$case_name-$$"
+tmx() { tmux -L "$sock" -f /dev/null "$@"; }
+at_exit "tmux -L '$sock' kill-server"
+
+pid=
+# play NAME ARGS...: the program in a fresh 100x40 tmux session NAME, its terminal's settings
+# saved before and after it; waits until it draws.
+play() {
+  local name=$1
+  shift
+  local args
+  args=$(printf '%q ' "$@")
+  cat >"$name.sh" <<RUN
+#!/bin/sh
+cd '$work'
+export TERM=tmux-256color LANG=C.UTF-8
+unset COLORTERM
+stty -a > $name.before
+sh -c 'echo \$\$ > $name.pid; exec "\$@"' sh '$bin' --video=terminal --audio=off $args 2>$name.err
+echo \$? > $name.st.tmp
+mv $name.st.tmp $name.status
+stty -a > $name.after
+exec sleep 600
+RUN
+  tmx new-session -d -s "$name" -x 100 -y 40 "sh '$work/$name.sh'"
+  tmx set-option -t "$name" -g status off >/dev/null
+  wait_for "$name to start" 20 test -s "$name.pid"
+  pid=$(cat "$name.pid")
+  at_exit "kill -KILL $pid"
+  wait_for "$name's picture" 20 pane_has "$name" '[34]8;5;'
+}
+pane_has() { tmx capture-pane -e -p -t "$1" | grep -Eq -- "$2"; }
+# The sky without the title card's red title: the game is in flight.
+in_flight() { pane_has "$1" '[34]8;5;37[m;]' && ! pane_has "$1" '[34]8;5;124[m;]'; }
+modes() { tmx display-message -p -t "$1" '#{alternate_on} #{cursor_flag} #{keypad_flag}'; }
+# ended NAME WANT_STATUS: the run ended with that status and gave the terminal back as it was.
+ended() {
+  wait_for "$1 to end" 30 test -s "$1.status"
+  wait_for "$1's terminal settings after the run" 10 test -s "$1.after"
+  [[ $(cat "$1.status") == "$2" ]] || fail "$1: exit status $(cat "$1.status"), want $2: $(cat "$1.err")"
+  diff -u "$1.before" "$1.after" >&2 || fail "$1: stty -a differs after the run"
+  [[ $(modes "$1") == "0 1 0" ]] || fail "$1: screen modes after the run: $(modes "$1")"
+  pane_has "$1" '[34]8;[25];' && fail "$1: the picture is still on the screen"
+  return 0
+}
+
+case $case_name in
+ends)
+  play esc $(capture_args esc) --keys="wait:100 ENTER"
+  wait_for "the flight" 10 in_flight esc
+  tmx send-keys -t esc Escape
+  ended esc 0
+  captures_ok esc esc
+  for sig in INT TERM HUP; do
+    play "$sig" $(capture_args "$sig") --keys="wait:100 ENTER"
+    wait_for "the flight" 10 in_flight "$sig"
+    kill -"$sig" "$pid"
+    ended "$sig" 0
+    captures_ok signal "$sig"
+  done
+  ;;
+
+tiny)
+  # Shrunk to 4x2, then 1x1, in flight; the keys still work; grown back it draws again.
+  play tiny $(capture_args tiny) --keys="wait:100 ENTER"
+  wait_for "the flight" 10 in_flight tiny
+  for size in "4 2" "1 1" "4 2"; do
+    set -- $size
+    tmx resize-window -t tiny -x "$1" -y "$2" || fail "tmux cannot resize to ${1}x$2"
+    sleep 0.7
+    [[ $(tmx display-message -p -t tiny '#{pane_width}x#{pane_height}') == "${1}x$2" ]] ||
+      fail "the pane is not ${1}x$2"
+    running "$pid" || fail "the program ended in a ${1}x$2 terminal: $(cat tiny.err)"
+  done
+  tmx send-keys -t tiny Up
+  tmx resize-window -t tiny -x 100 -y 40
+  tmx clear-history -t tiny
+  wait_for "the sky after growing back" 10 pane_has tiny '[34]8;5;37[m;]'
+  tmx send-keys -t tiny Escape
+  ended tiny 0
+  captures_ok esc tiny
+  grep -q ' key 72$' tiny.txt || fail "the Up typed into the tiny terminal was not read"
+  ;;
+*) fail "unknown case $case_name" ;;
+esac
+echo "PASS: $case_name"
