@@ -5,7 +5,8 @@ add_executable(test_window
   ${CMAKE_CURRENT_LIST_DIR}/window/test_window_picture.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window/test_window_tone.cpp)
 target_link_libraries(test_window PRIVATE whirlbeak_platform SDL2::SDL2 GTest::gtest_main)
-gtest_discover_tests(test_window)
+# Named window.* so that `ctest -R window` runs them with the end-to-end tests.
+gtest_discover_tests(test_window TEST_PREFIX window.)
 
 # Helpers of the end-to-end scripts.
 find_package(X11 REQUIRED)

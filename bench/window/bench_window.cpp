@@ -1,5 +1,13 @@
-// Showing a picture in the window: converting the dirty box of a typical flight frame to RGB
-// against converting the whole page.
+// Showing a picture in the window. The flight frame: four clouds drift and the rotor line is
+// recoloured, as the game draws them; the picture then shows either the rectangles that really
+// changed (the window's way), or the page's whole dirty box, or the whole page, scaled into a
+// window of 640 x 480 or 1280 x 960. Also the renderer fallback's conversion of a box to RGB.
+//
+// The frame's drawing is not timed. Instructions per picture: run one case under callgrind
+// collecting only the showing, and divide the total by the counter `pictures_in_process`
+// (every picture shown, the library's trial runs included):
+//   valgrind --tool=callgrind --toggle-collect='*show_picture*'
+//            whirlbeak_bench --benchmark_filter=BM_WindowShow/changed_rects/1280/960
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -9,6 +17,127 @@
 
 namespace {
 
+using plat::Rect;
+using plat::Screen;
+using plat::window::Box;
+using plat::window::Scaler;
+
+// A cloud as the game draws it: saved-background box, erase, step, save, draw.
+struct Cloud {
+    int track, x, dir, rate;
+    std::vector<std::uint8_t> buf;
+    Cloud(Screen& s, int sdir, int srate, int strack, int sx)
+        : track(strack), x(sx), dir(sdir), rate(srate), buf(Screen::imagesize(0, 0, 80, 30)) {
+        save(s);
+        draw(s);
+    }
+    void save(Screen& s) {
+        const int y = track * 20;
+        s.getimage(x - 40, y - 15, x + 40, y + 15, buf.data(), buf.size());
+    }
+    void draw(Screen& s) const {
+        const int y = track * 20;
+        s.setcolor(15);
+        s.setfillstyle(1, 15);
+        for (int dx : {-30, -10, 10, 30}) s.pieslice(x + dx, y, 0, 180, 10);
+        s.fillellipse(x - 20, y - 4, 10, 4);
+        s.fillellipse(x, y - 5, 10, 5);
+        s.fillellipse(x + 20, y - 4, 10, 4);
+    }
+    void run(Screen& s) {
+        s.putimage(x - 40, track * 20 - 15, buf.data(), buf.size(), 0);
+        x += dir == 1 ? -rate : rate;
+        if (x < 45) x = 594;
+        if (x > 594) x = 45;
+        save(s);
+        draw(s);
+    }
+};
+
+struct Flight {
+    Screen s;
+    std::vector<Cloud> clouds;
+    int phase = 0;
+    Flight() {
+        s.setfillstyle(1, 3);
+        s.bar(0, 0, 639, 149);
+        s.setfillstyle(1, 2);
+        s.bar(0, 150, 639, 199);
+        clouds.reserve(4);
+        clouds.emplace_back(s, 1, 1, 1, 89);
+        clouds.emplace_back(s, 3, 2, 2, 248);
+        clouds.emplace_back(s, 1, 2, 3, 407);
+        clouds.emplace_back(s, 3, 1, 4, 566);
+        s.setfillstyle(1, 7);
+        s.fillellipse(320, 99, 8, 3);
+        s.take_dirty(0);
+    }
+    void frame() {
+        for (Cloud& c : clouds) c.run(s);
+        static const int colours[3][2] = {{15, 7}, {8, 8}, {7, 15}};
+        s.setcolor(colours[phase][0]);
+        s.line(310, 94, 320, 94);
+        s.setcolor(colours[phase][1]);
+        s.line(320, 94, 330, 94);
+        phase = (phase + 1) % 3;
+    }
+};
+
+enum class Show { changed, dirty_box, whole_page };
+
+long g_pictures = 0;  // show_picture calls in this process
+
+struct Counts {
+    long rects = 0, pixels = 0;
+};
+
+[[gnu::noinline]] void show_picture(Show how, const Screen& s, const Rect& box, plat::Page& shown,
+                                    const Scaler& scaler, std::vector<std::uint32_t>& out,
+                                    std::vector<Rect>& rects, Counts& n) {
+    rects.clear();
+    if (how == Show::changed) {
+        plat::window::changed_rects(s.page(0), shown, box, rects);
+    } else if (how == Show::dirty_box) {
+        rects.push_back(box);
+    } else {
+        rects.push_back(Rect{0, 0, plat::kWidth - 1, plat::kHeight - 1});
+    }
+    for (const Rect& r : rects) {
+        const Box o = scaler.draw(s.page(0), r, out.data(), scaler.width());
+        n.pixels += static_cast<long>(o.w) * o.h;
+    }
+    n.rects += static_cast<long>(rects.size());
+    ++g_pictures;
+}
+
+void BM_WindowShow(benchmark::State& state, Show how) {
+    const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
+    Flight f;
+    Scaler scaler;
+    scaler.configure(w, h, plat::window::argb_palette());
+    std::vector<std::uint32_t> out(static_cast<std::size_t>(w) * h);
+    plat::Page shown = f.s.page(0);
+    std::vector<Rect> rects;
+    Counts n;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.frame();
+        state.ResumeTiming();
+        const Rect box = f.s.take_dirty(0);
+        show_picture(how, f.s, box, shown, scaler, out, rects, n);
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    const double iters = static_cast<double>(state.iterations());
+    state.counters["rects"] = static_cast<double>(n.rects) / iters;
+    state.counters["out_pixels"] = static_cast<double>(n.pixels) / iters;
+    state.counters["pictures_in_process"] = static_cast<double>(g_pictures);
+}
+BENCHMARK_CAPTURE(BM_WindowShow, changed_rects, Show::changed)->Args({640, 480})->Args({1280, 960});
+BENCHMARK_CAPTURE(BM_WindowShow, dirty_box, Show::dirty_box)->Args({640, 480})->Args({1280, 960});
+BENCHMARK_CAPTURE(BM_WindowShow, whole_page, Show::whole_page)->Args({640, 480})->Args({1280, 960});
+
+// The renderer fallback: converting a box of the page to ARGB for its texture.
 void convert(benchmark::State& state, plat::Rect box) {
     plat::Page page;
     for (std::size_t i = 0; i < page.px.size(); ++i) page.px[i] = i % 7 == 0 ? 15 : 3;
@@ -22,20 +151,14 @@ void convert(benchmark::State& state, plat::Rect box) {
     state.counters["pixels"] = pixels;
 }
 
-// The rotor line's recolouring, the change of most flight frames: 21 x 1 pixels.
+// The rotor line's recolouring: 21 x 1 pixels.
 void BM_WindowConvertRotor(benchmark::State& state) {
     convert(state, {310, 95, 330, 95});
-}
-// A frame in which the helicopter moved and a cloud drifted: their boxes' union.
-void BM_WindowConvertMoveAndCloud(benchmark::State& state) {
-    convert(state, {260, 20, 380, 115});
 }
 void BM_WindowConvertWholePage(benchmark::State& state) {
     convert(state, {0, 0, plat::kWidth - 1, plat::kHeight - 1});
 }
-
 BENCHMARK(BM_WindowConvertRotor);
-BENCHMARK(BM_WindowConvertMoveAndCloud);
 BENCHMARK(BM_WindowConvertWholePage);
 
 }  // namespace

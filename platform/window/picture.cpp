@@ -88,8 +88,8 @@ namespace {
 inline std::uint32_t mix(std::uint32_t p, std::uint32_t q, std::uint32_t w) {
     const std::uint32_t v = 256 - w;
     const std::uint32_t rb = ((p & 0x00FF00FFu) * v + (q & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
-    const std::uint32_t ag = (((p >> 8) & 0x00FF00FFu) * v + ((q >> 8) & 0x00FF00FFu) * w) &
-                             0xFF00FF00u;
+    const std::uint32_t ag =
+        (((p >> 8) & 0x00FF00FFu) * v + ((q >> 8) & 0x00FF00FFu) * w) & 0xFF00FF00u;
     return rb | ag;
 }
 

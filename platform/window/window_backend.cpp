@@ -77,8 +77,9 @@ bool init_display_video(std::string& why) {
 
 namespace {
 
-// Longest single sleep: a signal's stop request is seen within this many ms.
-constexpr int kMaxSleepMs = 4;
+// Longest single sleep: a signal's stop request is seen within this many ms. Window events and
+// the deadline wake the wait at once; each extra wake-up costs a pump of SDL's events.
+constexpr int kMaxSleepMs = 50;
 
 class WindowBackend final : public Backend {
   public:

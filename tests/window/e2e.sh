@@ -36,29 +36,52 @@ export DISPLAY=:$(head -n 1 display.txt)
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # --- helpers -------------------------------------------------------------------------------
+# Nothing here sleeps a fixed time for the program: each step waits, with a timeout, for what
+# it needs (the window, its focus, a picture, a line of output), so a slow or loaded machine
+# only makes the run longer.
 window=
-# Runs the program (or the driver) in the background and waits for its window.
+# wait_for SECONDS COMMAND...: true once COMMAND succeeds, tried every 0.1 s; false at timeout.
+wait_for() {
+  local end=$((SECONDS + $1))
+  shift
+  until "$@"; do
+    ((SECONDS < end)) || return 1
+    sleep 0.1
+  done
+}
+# Runs the program (or the driver) in the background; waits until its window is on the screen
+# and has the keyboard focus.
 start() {
   "$@" >out.txt 2>err.txt &
   game_pid=$!
-  window=$(timeout 20 xdotool search --sync --name '^Whirlbeak$' | head -n 1)
+  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Whirlbeak$' | head -n 1)
   [[ -n $window ]] || fail "no window appeared; stderr: $(cat err.txt)"
-  xdotool windowfocus --sync "$window" 2>/dev/null
   xdotool mousemove --window "$window" 20 20
-  sleep 0.5
+  wait_for 20 focused || fail "the window did not get the keyboard focus"
+}
+focused() {
+  timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
+  [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]
 }
 # Waits for the background program to end; its exit status must be 0.
 finish() {
   local status
-  for _ in $(seq 150); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$game_pid" 2>/dev/null && fail "the program did not end; stderr: $(cat err.txt)"
+  wait_for 30 eval '! kill -0 "$game_pid" 2>/dev/null' ||
+    fail "the program did not end; stderr: $(cat err.txt)"
   wait "$game_pid"
   status=$?
   game_pid=
   [[ $status -eq 0 ]] || fail "exit status $status, want 0; stderr: $(cat err.txt)"
 }
 keys() { xdotool key --delay 200 "$@"; }
-shot() { import -window "$window" "$1" || fail "import of the window failed"; }
+shot() { import -window "$window" "$1" 2>/dev/null; }
+# shows MODE REF SHOT: a photograph of the window, saved as SHOT, matches REF (shotcmp MODE).
+shows() { shot "$3" && "$shotcmp" "$1" "$3" "$2" 2>"$3.why"; }
+# await MODE REF SHOT: the window comes to show REF (the picture changes between pauses only,
+# but a photograph may catch it half sent, so it is taken again until it matches).
+await() {
+  wait_for 30 shows "$@" || fail "the window never showed $2: $(cat "$3.why")"
+}
 close_window() { "$xclose" "$window" || fail "xclose failed"; }
 # The key codes the program read, from its trace.
 trace_keys() { awk '$2 == "key" { printf "%s ", $3 }' "$1"; }
@@ -69,12 +92,14 @@ expect_eq() { [[ "$1" == "$2" ]] || fail "$3: got '$1', want '$2'"; }
 case $case_name in
 keys)
   # SDL's key and text events become console keystrokes once each, Alt+Enter and F11 none.
-  start "$driver" keys 60
+  start "$driver" keys 120
+  wait_for 20 grep -q '^ready$' out.txt || fail "the driver never got ready"
   keys Return Up Left shift+k semicolon F1 F10 Escape ctrl+a alt+q alt+z alt+Return F11 \
        Tab BackSpace Home Prior End Next Insert Delete KP_Up KP_Right h
   # Held down, a key repeats as the system's typematic does.
+  wait_for 30 grep -q '^ch 104$' out.txt || fail "the keys did not all arrive: $(cat out.txt)"
   xdotool keydown x; sleep 1.2; xdotool keyup x
-  sleep 0.5
+  wait_for 10 grep -q '^ch 120$' out.txt || fail "holding x typed nothing"
   close_window
   finish
   got=$(grep -v '^ch 120$' out.txt | tr '\n' ' ')
@@ -88,28 +113,28 @@ keys)
 play)
   # The same keys in the window and headless: the title card and the help page are still
   # pictures and must match exactly; in flight the clouds move with real time, so the ground,
-  # most of the sky and the helicopter's place must match.
+  # most of the sky and the helicopter's place must match. Each key waits for the picture the
+  # one before it leads to (the helicopter's place tells), so the game reads them as headless.
   "$bin" --video=headless --trace=ref_trace.txt --keys="wait:10 shot:ref_title.png wait:10 ENTER
-      wait:1500 LEFT wait:1000 UP wait:1000 text:K wait:3000 shot:ref_flight.png F1
-      wait:1500 shot:ref_help.png text:a wait:1000 ESC" || fail "headless reference run failed"
+      wait:1500 shot:ref_start.png LEFT wait:1000 shot:ref_left.png UP wait:1000 shot:ref_up.png
+      text:K wait:3000 shot:ref_flight.png F1 wait:1500 shot:ref_help.png text:a wait:1000 ESC" ||
+    fail "headless reference run failed"
   start "$bin" --video=window --audio=off --scale=2 --trace=trace.txt --screenshot=end.png
-  sleep 1
-  shot win_title.png
-  keys Return; sleep 1.5
-  keys Left; sleep 1
-  keys Up; sleep 1
-  keys shift+k; sleep 3
-  shot win_flight.png
-  keys F1; sleep 1.5
-  shot win_help.png
-  keys a; sleep 1
-  keys Escape
+  await exact ref_title.png win_title.png
+  keys Return
+  await flight ref_start.png win_start.png
+  keys Left
+  await flight ref_left.png win_left.png
+  keys Up
+  await flight ref_up.png win_up.png
+  keys shift+k
+  await flight ref_flight.png win_flight.png
+  keys F1
+  await exact ref_help.png win_help.png
+  keys a Escape
   finish
   size=$(identify -format '%wx%h' win_title.png)
   expect_eq "$size" "1280x960" "first window size at --scale=2"
-  "$shotcmp" exact win_title.png ref_title.png || fail "title card differs from headless"
-  "$shotcmp" exact win_help.png ref_help.png || fail "help page differs from headless"
-  "$shotcmp" flight win_flight.png ref_flight.png || fail "flight picture differs from headless"
   expect_eq "$(trace_keys trace.txt)" "$(trace_keys ref_trace.txt)" "keys read by the game"
   expect_eq "$(trace_keys trace.txt)" "13 0 75 0 72 75 0 59 97 27 " "keys read by the game"
   expect_eq "$(last_event trace.txt)" "end esc" "last trace line"
@@ -118,13 +143,15 @@ play)
 
 close)
   # A close request ends the run wherever the program waits, with status 0 and whole captures.
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png ENTER wait:1500 shot:ref_flight.png
+      F1 wait:500 shot:ref_help.png ESC" || fail "headless reference run failed"
   for where in title help flight; do
     start "$bin" --video=window --audio=off --trace="trace_$where.txt" \
       --screenshot="end_$where.png" --wav="end_$where.wav"
     case $where in
-      help) keys Return; sleep 1; keys F1; sleep 1 ;;
-      flight) keys Return; sleep 1.5 ;;
-      title) sleep 0.5 ;;
+      help) keys Return F1; await exact ref_help.png win_help.png ;;
+      flight) keys Return; await flight ref_flight.png win_flight.png ;;
+      title) await exact ref_title.png win_title.png ;;
     esac
     close_window
     finish
@@ -140,8 +167,12 @@ sound)
   # The speaker through SDL's dummy device, the WAV beside it: the first tone starts and lasts
   # as the trace says, to the millisecond.
   export SDL_AUDIODRIVER=dummy
+  "$bin" --video=headless --keys="ENTER wait:1000 shot:ref_flight.png ESC" ||
+    fail "headless reference run failed"
   start "$bin" --video=window --audio=on --volume=50 --trace=trace.txt --wav=out.wav
-  keys Return; sleep 2
+  keys Return
+  await flight ref_flight.png win_flight.png
+  sleep 1  # a few more tones after the first
   close_window
   finish
   grep -q warning err.txt && fail "unexpected warning: $(cat err.txt)"
