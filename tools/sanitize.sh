@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the program and its tests with AddressSanitizer, UndefinedBehaviorSanitizer and
-# LeakSanitizer, runs the tests that need neither an X server nor tmux, and plays one headless
-# game to its ESC. Any sanitizer report fails the run.
+# LeakSanitizer, runs the whole suite under them (but the test of the terminal's crash handler,
+# whose SIGSEGV the sanitizer takes for its own), and plays one headless game to its ESC. Any
+# sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${SAN_BUILD:-build-asan}
@@ -10,7 +11,8 @@ cmake -S . -B "$build" -DWHIRLBEAK_SANITIZE=address,undefined -DWHIRLBEAK_BENCH=
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" -E 'e2e|tmux|xvfb')
+export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" -E 'sigsegv')
 
 # One whole game: fly, bomb, help page, land and wait for the engine to stall, walk the pilot.
 dir=$(mktemp -d)
