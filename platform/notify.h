@@ -1,5 +1,5 @@
-// What any part of the platform layer may tell the runtime, from any thread but the signal
-// handlers' own (which only set the stop flag).
+// What any part of the platform layer may tell the runtime. warn() is for the main thread;
+// the stop request may come from anywhere, signal handlers included.
 #pragma once
 
 #include <string>

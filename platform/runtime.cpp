@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +14,6 @@
 #include <iterator>
 #include <limits>
 #include <new>
-#include <sstream>
 #include <thread>
 
 #include "platform/clock.h"
