@@ -1,4 +1,5 @@
 // The bomb: its fall row by row, the burst, and ENTER while one is in the air.
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,8 @@ struct SecondEnter {
     const char* name;
     long at_ms;
     int bursts;
+    // Shown by the test runner in place of the bytes of the case.
+    friend void PrintTo(const SecondEnter& c, std::ostream* os) { *os << c.name; }
 };
 
 class BombEnter : public ::testing::TestWithParam<SecondEnter> {};

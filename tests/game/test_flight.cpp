@@ -1,5 +1,6 @@
 // The helicopter in flight: moves and bounds, the sprite's facings, the rotor, the engine, the
 // keys that steer it.
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -43,6 +44,8 @@ struct MoveCase {
     const char* name;
     Keys keys;
     Found want;
+    // Shown by the test runner in place of the bytes of the case.
+    friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Moves : public ::testing::TestWithParam<MoveCase> {};
@@ -131,6 +134,8 @@ struct EngineCase {
     Keys keys;
     int key_code;  // of the move that reaches the height, 0 for none
     int y;
+    // Shown by the test runner in place of the bytes of the case.
+    friend void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Engine : public ::testing::TestWithParam<EngineCase> {};
@@ -185,6 +190,8 @@ struct AliasCase {
     std::string key;
     int frame;
     Found want;
+    // Shown by the test runner in place of the bytes of the case.
+    friend void PrintTo(const AliasCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Aliases : public ::testing::TestWithParam<AliasCase> {};

@@ -1,4 +1,5 @@
 // The stall at the flight floor and the pilot: his creation, his steps, bounds and facings.
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -85,6 +86,8 @@ struct StepCase {
     const char* name;
     Keys keys;
     Found want;
+    // Shown by the test runner in place of the bytes of the case.
+    friend void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PilotSteps : public ::testing::TestWithParam<StepCase> {};
