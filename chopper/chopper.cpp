@@ -6,7 +6,9 @@
 namespace {
 
 // The flight floor: ten rows above the ground line, in single precision.
-float flight_floor() { return 0.75f * static_cast<float>(getmaxy()) - 10.0f; }
+float flight_floor() {
+    return 0.75f * static_cast<float>(getmaxy()) - 10.0f;
+}
 
 }  // namespace
 
@@ -49,15 +51,24 @@ void chopper::move(std::int16_t mdir) {
             if (!(static_cast<float>(y) < flight_floor() && grounded == 0)) return;
             facing = 2;
             break;
-        default: return;
+        default:
+            return;
     }
     dir = facing;
     putimage(x - 20, y - 15, ptr, 0);
     switch (mdir) {
-        case 1: x = static_cast<std::int16_t>(x - 10); break;
-        case 3: x = static_cast<std::int16_t>(x + 10); break;
-        case 4: y = static_cast<std::int16_t>(y - 4); break;
-        case 5: y = static_cast<std::int16_t>(y + 4); break;
+        case 1:
+            x = static_cast<std::int16_t>(x - 10);
+            break;
+        case 3:
+            x = static_cast<std::int16_t>(x + 10);
+            break;
+        case 4:
+            y = static_cast<std::int16_t>(y - 4);
+            break;
+        case 5:
+            y = static_cast<std::int16_t>(y + 4);
+            break;
     }
     getimage(x - 20, y - 15, x + 20, y + 15, ptr);
     if (mdir == 5 && static_cast<float>(y) >= flight_floor()) dir = 1;  // touchdown

@@ -13,7 +13,7 @@ struct s_chopper {
 };
 
 class chopper {
-public:
+  public:
     chopper(std::int16_t origx, std::int16_t origy);
     ~chopper();
     chopper(const chopper&) = delete;
@@ -26,10 +26,10 @@ public:
     void dropBomb();
     void draw();
 
-private:
+  private:
     friend struct game_probe;  // the harnesses' read-only look at the state
-    unsigned char* ptr;   // background under the helicopter's box
-    unsigned char* bptr;  // background under the bomb's box
+    unsigned char* ptr;        // background under the helicopter's box
+    unsigned char* bptr;       // background under the bomb's box
     std::int16_t x;
     std::int16_t y;
     std::int16_t dir;  // 1 left, 2 front, 3 right

@@ -15,7 +15,9 @@ clouds::clouds(std::int16_t sdir, std::int16_t srate, std::int16_t strack, std::
     draw();
 }
 
-clouds::~clouds() { farfree(ptr); }
+clouds::~clouds() {
+    farfree(ptr);
+}
 
 void clouds::run() {
     const std::int16_t y = static_cast<std::int16_t>(track * 20);

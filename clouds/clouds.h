@@ -4,7 +4,7 @@
 #include <cstdint>
 
 class clouds {
-public:
+  public:
     clouds(std::int16_t sdir, std::int16_t srate, std::int16_t strack, std::int16_t sx);
     ~clouds();
     clouds(const clouds&) = delete;
@@ -13,10 +13,10 @@ public:
     void run();
     void draw();
 
-private:
+  private:
     friend struct game_probe;  // the harnesses' read-only look at the state
-    unsigned char* ptr;  // background under the cloud's box
-    std::int16_t track;  // the base row is track * 20
+    unsigned char* ptr;        // background under the cloud's box
+    std::int16_t track;        // the base row is track * 20
     std::int16_t x;
     std::int16_t dir;  // 1 left, 3 right
     std::int16_t rate;

@@ -17,10 +17,10 @@
 struct game_probe {
     static void check(const whirlbeak& g) {
         const chopper& c = *g.chopp;
-        const bool ok_chopper = c.x >= 29 && c.x <= 609 && (c.x - 319) % 10 == 0 && c.y >= 15 &&
-                                c.y <= 143 && (c.y - 99) % 4 == 0 && c.dir >= 1 && c.dir <= 3 &&
-                                c.c >= 0 && c.c <= 2 && c.i >= 0 && c.i <= 400 &&
-                                (c.bomb == 0 || c.bomb == 1) && (c.grounded == 0 || c.grounded == 1);
+        const bool ok_chopper =
+            c.x >= 29 && c.x <= 609 && (c.x - 319) % 10 == 0 && c.y >= 15 && c.y <= 143 &&
+            (c.y - 99) % 4 == 0 && c.dir >= 1 && c.dir <= 3 && c.c >= 0 && c.c <= 2 && c.i >= 0 &&
+            c.i <= 400 && (c.bomb == 0 || c.bomb == 1) && (c.grounded == 0 || c.grounded == 1);
         if (!ok_chopper) std::abort();
         // A bomb is dropped at y + 8 (from y = 15 up to 143) and bursts once past row 149.
         if (c.bomb == 1 && ((c.bx - 319) % 10 != 0 || c.by < 23 || c.by > 151)) std::abort();
@@ -46,8 +46,8 @@ void on_delay() {
 // One token per input byte: mostly the game's keys, some other codes, and pauses (which let
 // the helicopter stand at the floor long enough for its engine to stall).
 std::string script_from(const std::uint8_t* data, std::size_t size) {
-    static const char* const keys[] = {"ENTER", "F1", "UP", "DOWN", "LEFT", "RIGHT", "text:H",
-                                       "text:K", "text:M", "text:P", "text:;", "text:e"};
+    static const char* const keys[] = {"ENTER",  "F1",     "UP",     "DOWN",   "LEFT",   "RIGHT",
+                                       "text:H", "text:K", "text:M", "text:P", "text:;", "text:e"};
     std::string s;
     for (std::size_t i = 0; i < size; ++i) {
         const std::uint8_t b = data[i];

@@ -75,12 +75,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
     while (r.n > 0) {
         switch (r.byte() % 20) {
-            case 0: setactivepage(r.i16()); break;
-            case 1: setvisualpage(r.i16()); break;
-            case 2: setcolor(r.i16()); break;
-            case 3: setfillstyle(r.i16(), r.i16()); break;
-            case 4: settextstyle(r.byte() % 3, r.byte() % 2, r.i16() % 12); break;
-            case 5: settextjustify(r.i16() % 4, r.i16() % 4); break;
+            case 0:
+                setactivepage(r.i16());
+                break;
+            case 1:
+                setvisualpage(r.i16());
+                break;
+            case 2:
+                setcolor(r.i16());
+                break;
+            case 3:
+                setfillstyle(r.i16(), r.i16());
+                break;
+            case 4:
+                settextstyle(r.byte() % 3, r.byte() % 2, r.i16() % 12);
+                break;
+            case 5:
+                settextjustify(r.i16() % 4, r.i16() % 4);
+                break;
             case 6: {
                 char text[16];
                 const std::size_t len = r.byte() % sizeof text;
@@ -89,12 +101,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 outtextxy(r.coord(), r.coord(), text);
                 break;
             }
-            case 7: line(r.coord(), r.coord(), r.coord(), r.coord()); break;
-            case 8: putpixel(r.coord(), r.coord(), r.i16()); break;
-            case 9: circle(r.coord(), r.coord(), r.coord()); break;
-            case 10: pieslice(r.coord(), r.coord(), r.i16(), r.i16(), r.coord()); break;
-            case 11: fillellipse(r.coord(), r.coord(), r.coord(), r.coord()); break;
-            case 12: bar(r.coord(), r.coord(), r.coord(), r.coord()); break;
+            case 7:
+                line(r.coord(), r.coord(), r.coord(), r.coord());
+                break;
+            case 8:
+                putpixel(r.coord(), r.coord(), r.i16());
+                break;
+            case 9:
+                circle(r.coord(), r.coord(), r.coord());
+                break;
+            case 10:
+                pieslice(r.coord(), r.coord(), r.i16(), r.i16(), r.coord());
+                break;
+            case 11:
+                fillellipse(r.coord(), r.coord(), r.coord(), r.coord());
+                break;
+            case 12:
+                bar(r.coord(), r.coord(), r.coord(), r.coord());
+                break;
             case 13: {
                 const std::uint32_t n = imagesize(r.coord(), r.coord(), r.coord(), r.coord());
                 if (n != 0 && n <= 200000 && blocks.size() < 16) blocks.push_back(farmalloc(n));
@@ -103,14 +127,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 14:
                 if (blocks.size() < 16) blocks.push_back(farmalloc(r.i16() & 0x7FFF));
                 break;
-            case 15: getimage(r.coord(), r.coord(), r.coord(), r.coord(), buffer(r.byte())); break;
-            case 16: putimage(r.coord(), r.coord(), buffer(r.byte()), r.i16()); break;
+            case 15:
+                getimage(r.coord(), r.coord(), r.coord(), r.coord(), buffer(r.byte()));
+                break;
+            case 16:
+                putimage(r.coord(), r.coord(), buffer(r.byte()), r.i16());
+                break;
             case 17: {
                 // Scribble over a block, so that putimage meets hostile headers too.
                 void* b = buffer(r.byte());
                 if (b != nullptr && b != foreign) {
-                    const std::uint32_t n = static_cast<std::uint32_t>(
-                        plat::heap_block_size(b));
+                    const std::uint32_t n = static_cast<std::uint32_t>(plat::heap_block_size(b));
                     if (n >= 4) std::memset(b, r.byte(), 4);
                 }
                 break;
@@ -122,7 +149,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     blocks.erase(blocks.begin() + static_cast<std::ptrdiff_t>(k));
                 }
                 break;
-            case 19: farfree(foreign); break;  // not ours: ignored
+            case 19:
+                farfree(foreign);
+                break;  // not ours: ignored
         }
     }
     for (void* b : blocks) farfree(b);

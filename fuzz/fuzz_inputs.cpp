@@ -81,9 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0) return 0;
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     switch (data[0] % 3) {
-        case 0: fuzz_options(text); break;
-        case 1: fuzz_script(text); break;
-        case 2: fuzz_font(text); break;
+        case 0:
+            fuzz_options(text);
+            break;
+        case 1:
+            fuzz_script(text);
+            break;
+        case 2:
+            fuzz_font(text);
+            break;
     }
     return 0;
 }

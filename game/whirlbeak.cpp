@@ -92,7 +92,8 @@ void whirlbeak::run() {
                 ch = 64;
                 break;
             }
-            default: break;
+            default:
+                break;
         }
         c1->run();
         c2->run();

@@ -6,14 +6,14 @@ class clouds;
 class guy;
 
 class whirlbeak {
-public:
+  public:
     whirlbeak();
     void run();
     ~whirlbeak();
     whirlbeak(const whirlbeak&) = delete;
     whirlbeak& operator=(const whirlbeak&) = delete;
 
-private:
+  private:
     friend struct game_probe;  // the harnesses' read-only look at the state
     chopper* chopp;
     clouds* c1;

@@ -16,7 +16,9 @@ guy::guy(std::int16_t origx, std::int16_t origy) {
     draw();
 }
 
-guy::~guy() { farfree(ptr); }
+guy::~guy() {
+    farfree(ptr);
+}
 
 void guy::move(std::int16_t mdir) {
     std::int16_t facing;
@@ -37,15 +39,24 @@ void guy::move(std::int16_t mdir) {
             if (!(x < getmaxx() - 30)) return;
             facing = 3;
             break;
-        default: return;
+        default:
+            return;
     }
     dir = facing;
     putimage(x - 5, y + 5, ptr, 0);
     switch (mdir) {
-        case 4: y = static_cast<std::int16_t>(y - 2); break;
-        case 5: y = static_cast<std::int16_t>(y + 2); break;
-        case 1: x = static_cast<std::int16_t>(x - 6); break;
-        case 3: x = static_cast<std::int16_t>(x + 6); break;
+        case 4:
+            y = static_cast<std::int16_t>(y - 2);
+            break;
+        case 5:
+            y = static_cast<std::int16_t>(y + 2);
+            break;
+        case 1:
+            x = static_cast<std::int16_t>(x - 6);
+            break;
+        case 3:
+            x = static_cast<std::int16_t>(x + 6);
+            break;
     }
     getimage(x - 5, y + 5, x + 5, y + 15, ptr);
     draw();

@@ -10,7 +10,7 @@ struct s_guy {
 };
 
 class guy {
-public:
+  public:
     guy(std::int16_t origx, std::int16_t origy);
     ~guy();
     guy(const guy&) = delete;
@@ -21,10 +21,10 @@ public:
     void status(s_guy* data);
     void draw();
 
-private:
+  private:
     friend struct game_probe;  // the harnesses' read-only look at the state
-    unsigned char* ptr;  // background under the pilot's box
-    std::int16_t x;      // the figure spans columns x - 3 to x + 3
-    std::int16_t y;      // and rows y + 6 to y + 15
-    std::int16_t dir;    // 1 left, 2 front, 3 right
+    unsigned char* ptr;        // background under the pilot's box
+    std::int16_t x;            // the figure spans columns x - 3 to x + 3
+    std::int16_t y;            // and rows y + 6 to y + 15
+    std::int16_t dir;          // 1 left, 2 front, 3 right
 };

@@ -8,7 +8,7 @@
 namespace plat {
 
 class Speaker {
-public:
+  public:
     virtual ~Speaker() = default;
     // Opens the device. False with one line for the user when none opens.
     virtual bool open(std::string& why) = 0;

@@ -18,7 +18,7 @@ struct Host {
 };
 
 class Backend {
-public:
+  public:
     virtual ~Backend() = default;
     // Opens the display (at initgraph). False with one line for the user when it cannot.
     virtual bool open(std::string& why) = 0;

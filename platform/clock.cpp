@@ -15,6 +15,8 @@ double wall_ms() {
     return std::chrono::duration<double, std::milli>(ticks).count();
 }
 
-void wall_reset() { g_start.store(Clock::now().time_since_epoch().count()); }
+void wall_reset() {
+    g_start.store(Clock::now().time_since_epoch().count());
+}
 
 }  // namespace plat

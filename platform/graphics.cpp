@@ -23,11 +23,19 @@ void initgraph(std::int16_t*, std::int16_t*, const char* pathtodriver) {
     rt.screen().set_font_search(dir, "");
 }
 
-void closegraph() { plat::Runtime::instance().closegraph(); }
-std::int16_t graphresult() { return plat::Runtime::instance().graphresult(); }
+void closegraph() {
+    plat::Runtime::instance().closegraph();
+}
+std::int16_t graphresult() {
+    return plat::Runtime::instance().graphresult();
+}
 
-void setactivepage(std::int16_t page) { plat::Runtime::instance().setactivepage(page); }
-void setvisualpage(std::int16_t page) { plat::Runtime::instance().setvisualpage(page); }
+void setactivepage(std::int16_t page) {
+    plat::Runtime::instance().setactivepage(page);
+}
+void setvisualpage(std::int16_t page) {
+    plat::Runtime::instance().setvisualpage(page);
+}
 
 std::int16_t getmaxx() {
     screen();
@@ -39,7 +47,9 @@ std::int16_t getmaxy() {
     return plat::kHeight - 1;
 }
 
-void setcolor(std::int16_t color) { screen().setcolor(color); }
+void setcolor(std::int16_t color) {
+    screen().setcolor(color);
+}
 void setfillstyle(std::int16_t pattern, std::int16_t color) {
     screen().setfillstyle(pattern, color);
 }
@@ -51,7 +61,9 @@ void settextstyle(std::int16_t font, std::int16_t direction, std::int16_t charsi
     if (!warning.empty()) plat::Runtime::instance().warn(warning);
 }
 
-void settextjustify(std::int16_t horiz, std::int16_t vert) { screen().settextjustify(horiz, vert); }
+void settextjustify(std::int16_t horiz, std::int16_t vert) {
+    screen().settextjustify(horiz, vert);
+}
 void outtextxy(std::int16_t x, std::int16_t y, const char* textstring) {
     plat::Screen& s = screen();
     if (textstring) s.outtextxy(x, y, textstring);
@@ -60,8 +72,12 @@ void outtextxy(std::int16_t x, std::int16_t y, const char* textstring) {
 void line(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
     screen().line(x1, y1, x2, y2);
 }
-void putpixel(std::int16_t x, std::int16_t y, std::int16_t color) { screen().putpixel(x, y, color); }
-void circle(std::int16_t x, std::int16_t y, std::int16_t radius) { screen().circle(x, y, radius); }
+void putpixel(std::int16_t x, std::int16_t y, std::int16_t color) {
+    screen().putpixel(x, y, color);
+}
+void circle(std::int16_t x, std::int16_t y, std::int16_t radius) {
+    screen().circle(x, y, radius);
+}
 void pieslice(std::int16_t x, std::int16_t y, std::int16_t stangle, std::int16_t endangle,
               std::int16_t radius) {
     screen().pieslice(x, y, stangle, endangle, radius);

@@ -8,7 +8,7 @@ namespace plat {
 namespace {
 
 class Headless final : public Backend {
-public:
+  public:
     bool open(std::string&) override { return true; }
     void close() override {}
     double now() override { return t_; }
@@ -19,12 +19,14 @@ public:
     bool quit_requested() const override { return false; }
     bool real_time() const override { return false; }
 
-private:
+  private:
     double t_ = 0;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> make_headless_backend(Host&) { return std::make_unique<Headless>(); }
+std::unique_ptr<Backend> make_headless_backend(Host&) {
+    return std::make_unique<Headless>();
+}
 
 }  // namespace plat

@@ -25,7 +25,9 @@ namespace {
 
 volatile std::sig_atomic_t g_signal_stop = 0;
 
-extern "C" void on_stop_signal(int) { g_signal_stop = 1; }
+extern "C" void on_stop_signal(int) {
+    g_signal_stop = 1;
+}
 
 void install_signal_handlers() {
     struct sigaction sa {};
@@ -41,17 +43,24 @@ void out_of_memory() {
     Runtime::instance().end(EndReason::error, 1);
 }
 
-extern "C" void at_exit_hook() { Runtime::instance().finish_at_exit(); }
+extern "C" void at_exit_hook() {
+    Runtime::instance().finish_at_exit();
+}
 
 constexpr double kNever = std::numeric_limits<double>::infinity();
 
 const char* reason_name(EndReason r) {
     switch (r) {
-        case EndReason::esc: return "esc";
-        case EndReason::script: return "script";
-        case EndReason::window: return "window";
-        case EndReason::signal: return "signal";
-        case EndReason::error: return nullptr;
+        case EndReason::esc:
+            return "esc";
+        case EndReason::script:
+            return "script";
+        case EndReason::window:
+            return "window";
+        case EndReason::signal:
+            return "signal";
+        case EndReason::error:
+            return nullptr;
     }
     return nullptr;
 }
@@ -81,9 +90,15 @@ bool read_all(const std::string& path, std::string& out, std::string& err) {
 
 }  // namespace
 
-void request_signal_stop() noexcept { g_signal_stop = 1; }
-bool signal_stop_requested() noexcept { return g_signal_stop != 0; }
-void warn(const std::string& message) { Runtime::instance().warn(message); }
+void request_signal_stop() noexcept {
+    g_signal_stop = 1;
+}
+bool signal_stop_requested() noexcept {
+    return g_signal_stop != 0;
+}
+void warn(const std::string& message) {
+    Runtime::instance().warn(message);
+}
 
 static bool g_throw_on_end = false;
 
@@ -98,7 +113,9 @@ Runtime& Runtime::instance() {
     return *r;
 }
 
-void Runtime::set_throw_on_end(bool on) { g_throw_on_end = on; }
+void Runtime::set_throw_on_end(bool on) {
+    g_throw_on_end = on;
+}
 
 void Runtime::reset() {
     delete slot();
@@ -126,8 +143,9 @@ void Runtime::start(int argc, char** argv) {
     const bool headless = options_.video == VideoMode::headless;
     real_clock_ = !headless;
     if (headless && options_.audio == AudioMode::on)
-        fail_start("--audio=on: the headless mode opens no sound device; accepted with "
-                   "--video=headless: --audio=off or --audio=auto");
+        fail_start(
+            "--audio=on: the headless mode opens no sound device; accepted with "
+            "--video=headless: --audio=off or --audio=auto");
 
     std::string text;
     if (options_.keys) text = *options_.keys;
@@ -213,7 +231,9 @@ void Runtime::initgraph() {
     std::string why;
     bool terminal = false;  // the terminal backend owns the terminal: warnings wait
     switch (options_.video) {
-        case VideoMode::headless: backend_ = make_headless_backend(host_); break;
+        case VideoMode::headless:
+            backend_ = make_headless_backend(host_);
+            break;
         case VideoMode::window:
 #ifdef WHIRLBEAK_HAVE_WINDOW
             backend_ = make_window_backend(host_, options_);
@@ -243,8 +263,9 @@ void Runtime::initgraph() {
                 break;
             }
 #endif
-            why = "no display and no terminal to play in (try --video=headless for a run "
-                  "without a screen)";
+            why =
+                "no display and no terminal to play in (try --video=headless for a run "
+                "without a screen)";
             break;
     }
     if (backend_ && !backend_->open(why)) backend_.reset();
@@ -260,8 +281,7 @@ void Runtime::initgraph() {
     backend_open_ = true;
     defer_warnings_ = terminal;
     graph_result_ = grOk;
-    if (options_.audio == AudioMode::auto_ && options_.video != VideoMode::headless)
-        open_speaker();
+    if (options_.audio == AudioMode::auto_ && options_.video != VideoMode::headless) open_speaker();
 }
 
 void Runtime::closegraph() {
@@ -345,7 +365,9 @@ void Runtime::wait_for(double deadline, bool wake_on_key) {
     }
 }
 
-bool Runtime::script_keys_left() const { return next_event_ < last_key_event_; }
+bool Runtime::script_keys_left() const {
+    return next_event_ < last_key_event_;
+}
 
 int Runtime::kbhit() {
     deliver_due();
@@ -456,7 +478,8 @@ int Runtime::complete(EndReason reason, int status) {
         if (status == 0) status = 1;
     };
     if (!capture_error_.empty()) failed(capture_error_);
-    if (options_.screenshot && !write_png(*options_.screenshot, screen_.page(screen_.visual()), err))
+    if (options_.screenshot &&
+        !write_png(*options_.screenshot, screen_.page(screen_.visual()), err))
         failed(err);
     if (wav_.is_open()) {
         wav_.set(t, 0);

@@ -20,7 +20,7 @@ namespace plat {
 enum class EndReason { esc, script, window, signal, error };
 
 class Runtime {
-public:
+  public:
     static Runtime& instance();
 
     // Reads the command line, the key script and creates the capture files; exits with status
@@ -66,7 +66,7 @@ public:
     // Called at the start of every delay, before the pause (a harness's check point).
     void (*on_delay)() = nullptr;
 
-private:
+  private:
     Runtime();
     static Runtime*& slot();
     double now();

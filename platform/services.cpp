@@ -9,15 +9,27 @@
 
 namespace platform {
 
-void start(int argc, char** argv) { plat::Runtime::instance().start(argc, argv); }
+void start(int argc, char** argv) {
+    plat::Runtime::instance().start(argc, argv);
+}
 
 }  // namespace platform
 
-int kbhit() { return plat::Runtime::instance().kbhit(); }
-int getch() { return plat::Runtime::instance().getch(); }
-void delay(unsigned ms) { plat::Runtime::instance().delay(ms); }
-void sound(unsigned hz) { plat::Runtime::instance().sound(hz); }
-void nosound() { plat::Runtime::instance().nosound(); }
+int kbhit() {
+    return plat::Runtime::instance().kbhit();
+}
+int getch() {
+    return plat::Runtime::instance().getch();
+}
+void delay(unsigned ms) {
+    plat::Runtime::instance().delay(ms);
+}
+void sound(unsigned hz) {
+    plat::Runtime::instance().sound(hz);
+}
+void nosound() {
+    plat::Runtime::instance().nosound();
+}
 
 void* farmalloc(std::uint32_t nbytes) {
     void* p = plat::heap_alloc(nbytes);
@@ -29,7 +41,9 @@ void* farmalloc(std::uint32_t nbytes) {
     return p;
 }
 
-void farfree(void* block) { plat::heap_free(block); }
+void farfree(void* block) {
+    plat::heap_free(block);
+}
 
 int int86(int intno, union REGS* inregs, union REGS* outregs) {
     if (inregs == nullptr) return 0;

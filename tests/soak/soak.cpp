@@ -46,8 +46,9 @@ int main(int argc, char** argv) {
     delete game;
     sample();
     const double minutes = plat::Runtime::instance().clock_ms() / 60000.0;
-    std::printf("soak: %.0f minutes of game time, %ld samples; peak anonymous memory %ld kB "
-                "after the first minute, %ld kB at the end\n",
-                minutes, g_samples, g_peak_first_minute, g_peak);
+    std::printf(
+        "soak: %.0f minutes of game time, %ld samples; peak anonymous memory %ld kB "
+        "after the first minute, %ld kB at the end\n",
+        minutes, g_samples, g_peak_first_minute, g_peak);
     return g_peak_first_minute >= 0 && g_peak == g_peak_first_minute ? 0 : 1;
 }
