@@ -73,13 +73,19 @@ bool same(const unsigned char* a, const unsigned char* b) {
 struct Box {
     int x0 = 9999, y0 = 9999, x1 = -1, y1 = -1;
 };
-// Where the light grey (AAAAAA) pixels are: the helicopter's body, boom and fin.
+// Where the light grey (AAAAAA) pixels of the helicopter's body, boom and fin are. The rotor
+// line is light grey in part in two of its three phases, which depend on when the picture was
+// taken; it is one row thick, so a pixel counts only with a light grey neighbour above or below.
 Box grey_box(const Image& img, int y_end) {
+    auto grey = [&](int x, int y) {
+        if (y < 0 || y >= img.h) return false;
+        const unsigned char* p = img.at(x, y);
+        return p[0] == 0xAA && p[1] == 0xAA && p[2] == 0xAA;
+    };
     Box b;
     for (int y = 0; y < y_end; ++y)
         for (int x = 0; x < img.w; ++x) {
-            const unsigned char* p = img.at(x, y);
-            if (p[0] == 0xAA && p[1] == 0xAA && p[2] == 0xAA) {
+            if (grey(x, y) && (grey(x, y - 1) || grey(x, y + 1))) {
                 b.x0 = std::min(b.x0, x);
                 b.y0 = std::min(b.y0, y);
                 b.x1 = std::max(b.x1, x);
