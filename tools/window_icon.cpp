@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chopper/chopper.h"
+#include "platform/capture.h"
 #include "platform/graphics.h"
 #include "platform/platform.h"
 #include "platform/runtime.h"
@@ -18,12 +19,6 @@ namespace {
 
 constexpr int kX = 310, kY = 100;  // where the helicopter stands after one step left
 constexpr int kBackground = 3;     // the sky: made transparent
-
-const unsigned char kRgb[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF}};
 
 }  // namespace
 
@@ -62,9 +57,9 @@ int main(int argc, char** argv) {
             const int c = screen.page(0).at(static_cast<int>(x0 + fx), static_cast<int>(y0 + fy));
             if (c == kBackground) continue;
             unsigned char* o = &rgba[(static_cast<std::size_t>(v) * size + u) * 4];
-            o[0] = kRgb[c][0];
-            o[1] = kRgb[c][1];
-            o[2] = kRgb[c][2];
+            o[0] = plat::kPalette[c][0];
+            o[1] = plat::kPalette[c][1];
+            o[2] = plat::kPalette[c][2];
             o[3] = 255;
         }
     }
