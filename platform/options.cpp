@@ -8,7 +8,7 @@
 #include <vector>
 
 #ifndef WHIRLBEAK_VERSION
-#define WHIRLBEAK_VERSION "1.0.0"
+#error "WHIRLBEAK_VERSION (the project's version in CMakeLists.txt) must be defined"
 #endif
 
 namespace plat {
@@ -42,15 +42,14 @@ A repeated option takes its last value.
 
 Key scripts: tokens separated by blanks, commas or line breaks; # starts a comment.
   ENTER ESC TAB BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10
-  text:STRING   one keystroke per character of STRING
-  code:N        one keystroke of key code N (0 to 255)
-  wait:N        the script's time moves on by N ms
-  shot:FILE     a PNG of the screen at the script's time
-With --video=headless the script is the only keyboard and the run ends when it runs out.
+  text:STRING  code:N  wait:N (ms)  shot:FILE (a PNG at the script's time)
 Example: whirlbeak --video=headless --keys="ENTER wait:2000 UP UP ENTER wait:3000 ESC"
 
-Exit status: 0 after a normal end (ESC, window closed, script ran out), 1 when a capture
-could not be written, 2 for bad options, 255 when graphics could not start.
+Exit status: 0 after a normal end, 1 when a capture could not be written, 2 for bad
+options, 255 when graphics could not start.
+
+The manual page (man 6 whirlbeak) describes all of it in full: the options, key scripts,
+captures, environment and exit statuses.
 )";
 
 const std::string kSeeHelp = "; see whirlbeak --help";

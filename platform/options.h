@@ -1,4 +1,4 @@
-// The command line of shared/interface.md.
+// The command line, as the manual page docs/whirlbeak.6 describes it.
 #pragma once
 
 #include <optional>

@@ -169,7 +169,7 @@ TEST(Options, HelpListsEveryOptionTheKeysAndTheExitStatuses) {
     EXPECT_EQ(help.output.back(), '\n');
     const plat::ParseResult version = parse({"--version"}, o);
     EXPECT_EQ(version.kind, plat::ParseResult::exit_ok);
-    EXPECT_EQ(version.output, "whirlbeak 1.0.0\n");
+    EXPECT_EQ(version.output, "whirlbeak " WHIRLBEAK_VERSION "\n");
 }
 
 }  // namespace
