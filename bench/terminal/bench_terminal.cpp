@@ -45,7 +45,7 @@ void run(benchmark::State& state, std::vector<std::string> vars, Change change) 
     auto page = std::make_unique<plat::Page>();
     draw_flight(*page, 0);
     std::string out;
-    picture.render(*page, out, true);
+    picture.render(*page, out);
     int frame = 0;
     std::size_t bytes = 0;
     for (auto _ : state) {
@@ -55,7 +55,8 @@ void run(benchmark::State& state, std::vector<std::string> vars, Change change) 
         const std::uint8_t c = (frame % 3) ? 0 : 7;
         for (int x = 285; x < 355; ++x) page->px[84 * plat::kWidth + x] = c;
         out.clear();
-        picture.render(*page, out, change == Change::everything);
+        if (change == Change::everything) picture.redraw_all();
+        picture.render(*page, out);
         bytes += out.size();
         benchmark::DoNotOptimize(out.data());
     }

@@ -15,6 +15,7 @@ KeyAction extended(std::uint8_t scan) {
 KeyAction from_unicode(long cp, int mods) {
     if (mods & TERMKEY_KEYMOD_CTRL) {
         if (cp == 'c' || cp == 'C') return {KeyAction::stop, {}};
+        if (cp == 'l' || cp == 'L') return {KeyAction::redraw, {}};
         if (cp >= 'a' && cp <= 'z') return key(static_cast<std::uint8_t>(cp - 'a' + 1));
         // Ctrl+@ .. Ctrl+_ (Ctrl+A..Z included) give the control codes 0..31.
         if (cp >= '@' && cp <= '_') return key(static_cast<std::uint8_t>(cp & 0x1f));

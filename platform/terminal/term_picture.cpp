@@ -243,14 +243,17 @@ static void to_rgb(const std::array<std::uint32_t, 16>& pal, const std::uint8_t*
     }
 }
 
-void Picture::render(const Page& page, std::string& out, bool full) {
+bool Picture::render(const Page& page, std::string& out) {
     rows_drawn_ = 0;
-    if (!chafa_->config) return;
-    full = full || need_full_ || last_.size() != page.px.size();
+    if (!chafa_->config) return false;
+    const bool full = need_full_ || last_.size() != page.px.size();
+    if (!full && std::equal(page.px.begin(), page.px.end(), last_.begin())) return false;
     need_full_ = false;
+    if (full) out += "\x1b[0m\x1b[2J";
     if (caps_.pixels != PixelMode::symbols) {
         draw_image(page, out);
-        return;
+        last_.assign(page.px.begin(), page.px.end());
+        return true;
     }
 
     // Which cell rows show a page row that changed; runs of them (joined across short gaps, one
@@ -287,6 +290,7 @@ void Picture::render(const Page& page, std::string& out, bool full) {
         r = end;
     }
     last_.assign(page.px.begin(), page.px.end());
+    return true;
 }
 
 void Picture::draw_rows(const Page& page, int first, int count, std::string& out, bool full) {

@@ -52,10 +52,13 @@ class Picture {
     const Caps& caps() const { return caps_; }
     // Sets the cells the picture covers; the next render() draws everything.
     void configure(const CellBox& box, int cell_w, int cell_h);
+    // The next render() clears the screen and draws the whole picture, changed or not: for a
+    // terminal whose screen may show something else (resumed, or asked to redraw).
+    void redraw_all() { need_full_ = true; }
     // Appends to out what brings the terminal from the last rendered page to this one: only the
-    // rows of cells that changed, or everything when full (or after configure()). With symbols,
-    // chafa draws again only the rows of cells whose page rows changed since the last render.
-    void render(const Page& page, std::string& out, bool full);
+    // rows of cells that changed, or everything after configure() or redraw_all(). False, with
+    // nothing appended, when the page is the one last rendered and no whole redraw is due.
+    bool render(const Page& page, std::string& out);
     // How many rows of cells chafa drew in the last render().
     int rows_drawn() const { return rows_drawn_; }
 

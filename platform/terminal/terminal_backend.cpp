@@ -148,26 +148,19 @@ class TerminalBackend final : public Backend {
         if (term::take_resize()) relayout_ = true;
         if (t - last_present_ < frame_gap_) return;
         const Page& page = host_.screen.page(host_.screen.visual());
-        bool full = false;
         if (relayout_) {
             relayout_ = false;
             const Size s = terminal_size();
             picture_->configure(term::fit_picture(s.cols, s.rows, s.cell_w, s.cell_h), s.cell_w,
                                 s.cell_h);
-            out_ += "\x1b[0m\x1b[2J";
-            full = true;
-        } else if (shown_valid_ && page.px == shown_) {
-            return;
         }
         const double cpu0 = cpu_ms();
-        picture_->render(page, out_, full);
+        if (!picture_->render(page, out_)) return;  // the terminal shows this page already
         const double cost = cpu_ms() - cpu0;
         draw_cost_ = draw_cost_ < 0 ? cost : draw_cost_ + kCostWeight * (cost - draw_cost_);
         frame_gap_ = std::max(kFrameMs, draw_cost_ / kDrawShare);
         term::write_all(out_);
         out_.clear();
-        shown_ = page.px;
-        shown_valid_ = true;
         last_present_ = t;
     }
 
@@ -203,6 +196,7 @@ class TerminalBackend final : public Backend {
     int deliver(const TermKeyKey& key) {
         const term::KeyAction a = decoder_.decode(tk_, key);
         if (a.kind == term::KeyAction::stop) request_signal_stop();
+        if (a.kind == term::KeyAction::redraw) picture_->redraw_all();
         if (a.kind != term::KeyAction::key) return 0;
         host_.keys.push(a.stroke);
         return 1;
@@ -214,12 +208,10 @@ class TerminalBackend final : public Backend {
     std::unique_ptr<term::Picture> picture_;
     bool open_ = false;
     bool relayout_ = true;
-    bool shown_valid_ = false;
     double last_present_ = 0;
     double frame_gap_ = kFrameMs;
     double draw_cost_ = -1;  // processor ms a picture, averaged; below 0 before the first
     double esc_deadline_ = std::numeric_limits<double>::infinity();
-    decltype(Page::px) shown_{};
     std::string out_;
 };
 

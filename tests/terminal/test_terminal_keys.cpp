@@ -13,6 +13,7 @@ using plat::term::KeyAction;
 struct Decoded {
     std::vector<int> codes;  // every keystroke as getch would return it (extended: 0, scan)
     bool stop = false;
+    int redraws = 0;
 };
 
 // Feeds bytes to a libtermkey instance for a terminal type, as the backend configures it, and
@@ -27,6 +28,7 @@ Decoded decode(const char* term, const std::string& bytes) {
     auto take = [&](const TermKeyKey& k) {
         const KeyAction a = decoder.decode(tk, k);
         if (a.kind == KeyAction::stop) out.stop = true;
+        if (a.kind == KeyAction::redraw) ++out.redraws;
         if (a.kind != KeyAction::key) return;
         out.codes.push_back(a.stroke.code);
         if (a.stroke.scan >= 0) out.codes.push_back(a.stroke.scan);
@@ -93,12 +95,19 @@ TEST(TerminalKeys, SequencesGiveConsoleCodes) {
     }
 }
 
-TEST(TerminalKeys, CtrlCStopsTheRunAndIsNoKey) {
+TEST(TerminalKeys, CtrlCStopsTheRunAndCtrlLRedrawsNeitherIsAKey) {
     const Decoded d = decode("xterm-256color",
                              "a\x03"
                              "b");
     EXPECT_TRUE(d.stop);
     EXPECT_EQ(d.codes, (std::vector<int>{'a', 'b'}));
+
+    const Decoded l = decode("xterm-256color",
+                             "a\x0c"
+                             "b");
+    EXPECT_FALSE(l.stop);
+    EXPECT_EQ(l.redraws, 1);
+    EXPECT_EQ(l.codes, (std::vector<int>{'a', 'b'}));
 }
 
 TEST(TerminalKeys, LoneEscapeWaitsForTheWaitTime) {

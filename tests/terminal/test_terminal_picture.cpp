@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/terminal/term_picture.h"
@@ -115,7 +116,7 @@ std::string render_once(std::vector<std::string> vars, const CellBox& box) {
     plat::term::Picture picture(env.envp(), false);
     picture.configure(box, 0, 0);
     std::string out;
-    picture.render(*sky_page(), out, true);
+    picture.render(*sky_page(), out);
     return out;
 }
 
@@ -161,35 +162,38 @@ TEST(TerminalPicture, RedrawSendsOnlyTheRowsThatChanged) {
     picture.configure({0, 0, 80, 30}, 0, 0);
     auto page = sky_page();
     std::string out;
-    picture.render(*page, out, false);
+    picture.render(*page, out);
     EXPECT_NE(out.find("\x1b[30;1H"), std::string::npos) << "first render is whole";
 
     out.clear();
-    picture.render(*page, out, false);
+    EXPECT_FALSE(picture.render(*page, out));
     EXPECT_EQ(out, "") << "nothing changed";
 
     // A white mark near the top-left: 200 rows over 30 cells, so page rows 0..5 are cell row 1.
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 16; ++x) page->px[static_cast<std::size_t>(y) * plat::kWidth + x] = 15;
     out.clear();
-    picture.render(*page, out, false);
+    picture.render(*page, out);
     EXPECT_NE(out.find("\x1b[1;1H"), std::string::npos);
     EXPECT_EQ(out.find("\x1b[2;1H"), std::string::npos);
     EXPECT_EQ(out.find("\x1b[30;1H"), std::string::npos);
 
     out.clear();
-    picture.render(*page, out, true);
+    picture.redraw_all();
+    EXPECT_TRUE(picture.render(*page, out));
+    EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J", 0), 0u) << "a whole redraw clears the screen first";
     EXPECT_NE(out.find("\x1b[30;1H"), std::string::npos) << "full redraw when asked";
 
     out.clear();
     picture.configure({0, 0, 80, 30}, 0, 0);
-    picture.render(*page, out, false);
+    picture.render(*page, out);
     EXPECT_NE(out.find("\x1b[30;1H"), std::string::npos) << "full redraw after a new layout";
 }
 
 // What the terminal shows after out: each placed row's text by its position.
 void place_rows(std::map<std::pair<int, int>, std::string>& screen, const std::string& out) {
-    std::size_t at = 0;
+    constexpr std::string_view kClear = "\x1b[0m\x1b[2J";
+    std::size_t at = out.starts_with(kClear) ? kClear.size() : 0;
     std::pair<int, int> where{-1, -1};
     while (at < out.size()) {
         int row = 0, col = 0;
@@ -225,7 +229,7 @@ TEST(TerminalPicture, ChangedRowsDrawnAloneShowWhatAWholeRedrawShows) {
         auto page = sky_page();
         std::map<std::pair<int, int>, std::string> stepped, whole;
         std::string out;
-        step.render(*page, out, false);
+        step.render(*page, out);
         place_rows(stepped, out);
         // Frames of a flight: a cloud moving right, a one-row line stepping down (across cell
         // rows' edges), the red box changing colour.
@@ -243,7 +247,7 @@ TEST(TerminalPicture, ChangedRowsDrawnAloneShowWhatAWholeRedrawShows) {
                 for (int x = 300; x < 380; ++x)
                     page->px[static_cast<std::size_t>(y) * plat::kWidth + x] = frame % 2 ? 4 : 12;
             out.clear();
-            step.render(*page, out, false);
+            step.render(*page, out);
             place_rows(stepped, out);
             EXPECT_GT(step.rows_drawn(), 0) << c.env[0] << " frame " << frame;
             EXPECT_LT(step.rows_drawn(), c.box.rows) << c.env[0] << " frame " << frame;
@@ -251,7 +255,7 @@ TEST(TerminalPicture, ChangedRowsDrawnAloneShowWhatAWholeRedrawShows) {
         plat::term::Picture fresh(env.envp(), false);
         fresh.configure(c.box, 0, 0);
         out.clear();
-        fresh.render(*page, out, true);
+        fresh.render(*page, out);
         place_rows(whole, out);
         EXPECT_EQ(fresh.rows_drawn(), c.box.rows);
         EXPECT_EQ(stepped.size(), std::size_t(c.box.rows));
@@ -274,8 +278,9 @@ TEST(TerminalPicture, KittyImagesReplaceTheLastOne) {
     plat::term::Picture picture(env.envp(), true);
     picture.configure({5, 2, 40, 15}, 10, 20);
     std::string out;
-    picture.render(*sky_page(), out, true);
-    EXPECT_EQ(out.rfind("\x1b_Ga=d\x1b\\\x1b[3;6H\x1b_G", 0), 0u) << out.substr(0, 40);
+    picture.render(*sky_page(), out);
+    EXPECT_EQ(out.rfind("\x1b[0m\x1b[2J\x1b_Ga=d\x1b\\\x1b[3;6H\x1b_G", 0), 0u)
+        << out.substr(0, 40);
 }
 
 }  // namespace
