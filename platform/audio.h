@@ -5,22 +5,23 @@
 #include <memory>
 #include <string>
 
+#include "platform/tones.h"
+
 namespace plat {
 
-class Speaker {
+// A reader of the speaker's timeline that plays it.
+class Speaker : public tones::Reader {
   public:
     virtual ~Speaker() = default;
     // Opens the device. False with one line for the user when none opens.
     virtual bool open(std::string& why) = 0;
-    // The speaker changes to hz (0: off) at t ms since the program started (wall clock).
-    virtual void set(double t_ms, unsigned hz) = 0;
     // True once the device was lost during the run (the game then goes on silently).
     virtual bool lost() const = 0;
     virtual void close() = 0;
 };
 
 #ifdef WHIRLBEAK_HAVE_AUDIO
-// clock: the same wall clock the video backend reports, in ms since the start.
+// The timeline's samples are those of the wall clock (platform/clock.h).
 std::unique_ptr<Speaker> make_sdl_speaker(int volume);
 #endif
 

@@ -216,20 +216,12 @@ void put32(std::uint8_t* p, std::uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
-std::int64_t sample_at(double t_ms) {
-    if (!(t_ms > 0)) return 0;
-    const double s = std::round(t_ms * (WavWriter::kRate / 1000.0));
-    return s >= static_cast<double>(kMaxSamples) ? kMaxSamples : static_cast<std::int64_t>(s);
-}
-
 }  // namespace
 
 bool WavWriter::open(const std::string& path, int volume, std::string& err) {
     written_ = 0;
-    hz_ = 0;
-    phase_ = 0;
-    volume = std::clamp(volume, 0, 100);
-    amplitude_ = static_cast<std::int16_t>((16384 * volume + 50) / 100);
+    wave_ = {};
+    amplitude_ = static_cast<std::int16_t>(tones::amplitude(volume));
     if (!file_.open(path, err)) return false;
     const std::uint8_t zeros[kHeaderBytes] = {};
     file_.write(zeros, sizeof zeros);
@@ -239,23 +231,13 @@ bool WavWriter::open(const std::string& path, int volume, std::string& err) {
 
 void WavWriter::render_until(std::int64_t sample) {
     sample = std::min(sample, kMaxSamples);
-    // One cycle is 2 * kRate phase units, so a sample advances the phase by 2 * hz units
-    // exactly; the first half of the cycle is the positive half.
-    const std::uint64_t cycle = 2 * static_cast<std::uint64_t>(kRate);
-    const std::uint64_t step = (2 * static_cast<std::uint64_t>(hz_)) % cycle;
     while (written_ < sample) {
         const std::int64_t n = std::min<std::int64_t>(sample - written_, kChunkSamples);
         chunk_.resize(static_cast<std::size_t>(n) * 2);
         std::uint8_t* p = chunk_.data();
         for (std::int64_t i = 0; i < n; ++i, p += 2) {
-            std::int16_t v = 0;
-            if (hz_ != 0) {
-                v = phase_ < static_cast<std::uint64_t>(kRate)
-                        ? amplitude_
-                        : static_cast<std::int16_t>(-amplitude_);
-                phase_ += step;
-                if (phase_ >= cycle) phase_ -= cycle;
-            }
+            const auto v = static_cast<std::int16_t>(wave_.level() * amplitude_);
+            wave_.advance();
             put16(p, static_cast<std::uint16_t>(v));
         }
         file_.write(chunk_.data(), chunk_.size());
@@ -263,15 +245,10 @@ void WavWriter::render_until(std::int64_t sample) {
     }
 }
 
-void WavWriter::set(double t_ms, unsigned hz) {
+void WavWriter::change(const tones::Change& c) {
     if (!file_.is_open()) return;
-    render_until(sample_at(t_ms));
-    if (hz == 0) {
-        hz_ = 0;
-        phase_ = 0;  // the next tone starts on its positive half
-    } else {
-        hz_ = hz;  // a retune keeps the phase running
-    }
+    render_until(c.at);
+    wave_.set(c.hz);
 }
 
 bool WavWriter::finish(double end_ms, std::string& err) {
@@ -279,7 +256,7 @@ bool WavWriter::finish(double end_ms, std::string& err) {
         err = "cannot write the WAV file: it is not open";
         return false;
     }
-    render_until(sample_at(end_ms));
+    render_until(tones::sample_at(end_ms));
     const std::uint32_t data = static_cast<std::uint32_t>(written_ * 2);
     std::uint8_t h[kHeaderBytes];
     std::memcpy(h, "RIFF", 4);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/screen.h"
+#include "platform/tones.h"
 
 namespace plat {
 
@@ -53,19 +54,17 @@ bool decode_png(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>
 // Writes encode_png(page) through an AtomicFile; err as AtomicFile's.
 bool write_png(const std::string& path, const Page& page, std::string& err);
 
-// The speaker as a 48 kHz, 16-bit mono square wave, streamed to the temporary file in chunks.
-// A tone of f Hz after silence starts on its positive half; a retune while sounding keeps the
-// phase. The amplitude is round(16384 * volume / 100). The RIFF sizes being 32-bit, samples past
-// about 12.4 hours are not written.
-class WavWriter {
+// The speaker as a 48 kHz, 16-bit mono square wave, streamed to the temporary file in chunks:
+// a reader of the speaker's timeline. The amplitude is round(16384 * volume / 100). The RIFF
+// sizes being 32-bit, samples past about 12.4 hours are not written.
+class WavWriter final : public tones::Reader {
   public:
-    static constexpr int kRate = 48000;
+    static constexpr int kRate = tones::kRate;
     // volume 0..100 (clamped). err as AtomicFile::open's.
     bool open(const std::string& path, int volume, std::string& err);
     bool is_open() const { return file_.is_open(); }
-    // The speaker changes to hz (0: off) at t ms from the start, i.e. at sample round(t * 48).
-    // A time before what was already written takes effect at once.
-    void set(double t_ms, unsigned hz);
+    // Writes the wave up to the change's sample, then follows the change.
+    void change(const tones::Change& c) override;
     // Writes the samples up to round(end_ms * 48) and the header, and commits; err as commit's.
     bool finish(double end_ms, std::string& err);
     // Gives up the file: no target is written and the temporary file is removed.
@@ -75,8 +74,7 @@ class WavWriter {
     void render_until(std::int64_t sample);
     AtomicFile file_;
     std::int64_t written_ = 0;  // samples so far
-    unsigned hz_ = 0;
-    std::uint64_t phase_ = 0;  // in units of 1 / (2 * kRate) of a cycle
+    tones::SquareWave wave_;
     std::int16_t amplitude_ = 0;
     std::vector<std::uint8_t> chunk_;  // little-endian samples on their way to the file
 };

@@ -171,7 +171,10 @@ void Runtime::start(int argc, char** argv) {
     if (options_.screenshot) probe(*options_.screenshot);
     for (const ScriptEvent& e : script_.events)
         if (e.kind == ScriptEvent::shot) probe(e.file);
-    if (options_.wav && !wav_.open(*options_.wav, options_.volume, err)) fail_start(err);
+    if (options_.wav) {
+        if (!wav_.open(*options_.wav, options_.volume, err)) fail_start(err);
+        tones_.attach(wav_);
+    }
     if (options_.trace && !trace_.open(*options_.trace, headless, err)) {
         wav_.abandon();
         fail_start(err);
@@ -194,7 +197,10 @@ void Runtime::open_speaker() {
 #ifdef WHIRLBEAK_HAVE_AUDIO
     speaker_ = make_sdl_speaker(options_.volume);
     std::string why;
-    if (speaker_->open(why)) return;
+    if (speaker_->open(why)) {
+        tones_.attach(*speaker_);
+        return;
+    }
     speaker_.reset();
     if (options_.audio == AudioMode::on) {
         wav_.abandon();
@@ -340,6 +346,7 @@ void Runtime::check_stop() {
     if (signal_stop_requested()) end(EndReason::signal);
     if (backend_open_ && backend_->quit_requested()) end(EndReason::window);
     if (speaker_ && speaker_->lost()) {
+        tones_.detach(*speaker_);
         speaker_->close();
         speaker_.reset();
         warn("the sound device was lost; going on silently");
@@ -410,9 +417,7 @@ void Runtime::delay(unsigned ms) {
 }
 
 void Runtime::speaker(unsigned hz) {
-    const double t = now();
-    if (wav_.is_open()) wav_.set(t, hz);
-    if (speaker_) speaker_->set(t, hz);
+    tones_.set(now(), hz);
 }
 
 void Runtime::sound(unsigned hz) {
@@ -460,8 +465,9 @@ int Runtime::complete(EndReason reason, int status) {
     if (finished_) return status;
     finished_ = true;
     const double t = now();
+    tones_.set(t, 0);
     if (speaker_) {
-        speaker_->set(t, 0);
+        tones_.detach(*speaker_);
         speaker_->close();
         speaker_.reset();
     }
@@ -482,7 +488,6 @@ int Runtime::complete(EndReason reason, int status) {
         !write_png(*options_.screenshot, screen_.page(screen_.visual()), err))
         failed(err);
     if (wav_.is_open()) {
-        wav_.set(t, 0);
         if (!wav_.finish(t, err)) failed(err);
     }
     if (trace_.is_open()) {

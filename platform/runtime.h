@@ -96,6 +96,7 @@ class Runtime {
     std::unique_ptr<Speaker> speaker_;
     TraceWriter trace_;
     WavWriter wav_;
+    tones::Timeline tones_;  // read by wav_ and speaker_
     bool started_ = false;
     bool graphics_open_ = false;
     bool backend_open_ = false;

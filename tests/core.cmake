@@ -8,6 +8,7 @@ add_executable(test_core
   ${PROJECT_SOURCE_DIR}/platform/script.cpp
   ${PROJECT_SOURCE_DIR}/platform/options.cpp
   ${PROJECT_SOURCE_DIR}/platform/capture.cpp
+  ${PROJECT_SOURCE_DIR}/platform/tones.cpp
   ${PROJECT_SOURCE_DIR}/platform/clock.cpp)
 target_include_directories(test_core PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(test_core PRIVATE WHIRLBEAK_VERSION="${PROJECT_VERSION}")

@@ -212,7 +212,9 @@ class WavTest : public Dir {
         plat::WavWriter w;
         std::string err;
         EXPECT_TRUE(w.open(at("s.wav"), volume, err)) << err;
-        for (const Change& c : changes) w.set(c.t_ms, c.hz);
+        plat::tones::Timeline speaker;
+        speaker.attach(w);
+        for (const Change& c : changes) speaker.set(c.t_ms, c.hz);
         EXPECT_TRUE(w.finish(end_ms, err)) << err;
         Wav out;
         out.bytes = slurp(at("s.wav"));
@@ -348,7 +350,7 @@ TEST_F(TraceTest, OneLinePerEventWithIntegerOrThreeDecimalTimesAndAbandonLeavesN
     ASSERT_TRUE(gone.open(at("gone.txt"), true, err));
     ASSERT_TRUE(wav.open(at("gone.wav"), 50, err));
     gone.event(0, "key 13");
-    wav.set(0, 40);
+    wav.change({0, 40});
     gone.abandon();
     wav.abandon();
     EXPECT_FALSE(gone.is_open() || wav.is_open());

@@ -80,12 +80,11 @@ class SdlSpeaker final : public Speaker {
         return true;
     }
 
-    void set(double t_ms, unsigned hz) override {
+    void change(const tones::Change& c) override {
         if (dev_ == 0) return;
         std::lock_guard<std::mutex> lock(mutex_);
         if (tone_.pending() > kMaxPending) return;  // the device stopped taking samples
-        const auto at = static_cast<std::int64_t>(std::llround(t_ms * kRate / 1000.0));
-        tone_.change(at, hz);
+        tone_.change(c);
     }
 
     bool lost() const override {

@@ -6,17 +6,19 @@
 #include <cstdint>
 #include <deque>
 
+#include "platform/tones.h"
+
 namespace plat::audio {
 
 class ToneRenderer {
   public:
-    static constexpr int kRate = 48000;
+    static constexpr int kRate = tones::kRate;
 
     // volume 0..100; 100 gives an amplitude of half of full scale.
     explicit ToneRenderer(int volume, bool speaker_filter = true);
 
-    // The speaker changes to hz (0: off) at stream sample `at`. Changes must come in order.
-    void change(std::int64_t at, unsigned hz);
+    // The speaker changes at stream sample c.at. Changes must come in order.
+    void change(const tones::Change& c);
     // Renders the next n samples; the first one is stream sample `position()`.
     void render(std::int16_t* out, int n);
     std::int64_t position() const { return pos_; }
@@ -25,17 +27,12 @@ class ToneRenderer {
     std::size_t pending() const { return changes_.size(); }
 
   private:
-    struct Change {
-        std::int64_t at;
-        unsigned hz;
-    };
     void apply_due();
     double next_value();
 
-    std::deque<Change> changes_;
+    std::deque<tones::Change> changes_;
     std::int64_t pos_ = 0;
-    unsigned hz_ = 0;
-    double phase_ = 0;  // in cycles, 0 <= phase < 1; the positive half is [0, 0.5)
+    tones::SquareWave wave_;
     double amplitude_;
     bool filter_;
     double hp_prev_in_ = 0, hp_out_ = 0, lp_out_ = 0;

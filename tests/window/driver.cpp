@@ -89,9 +89,10 @@ int main(int argc, char** argv) {
             return 3;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        sp->set(plat::wall_ms(), static_cast<unsigned>(std::atoi(argv[3])));
+        sp->change(
+            {plat::tones::sample_at(plat::wall_ms()), static_cast<unsigned>(std::atoi(argv[3]))});
         std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::atof(argv[2])));
-        sp->set(plat::wall_ms(), 0);
+        sp->change({plat::tones::sample_at(plat::wall_ms()), 0});
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         sp->close();
         return 0;

@@ -1,10 +1,15 @@
-// The speaker's sample renderer: exact placement of changes, phase, amplitude, filter.
+// The speaker's sample renderer: exact placement of changes, phase, amplitude, filter; and the
+// one timeline that it and the WAV capture both read.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "platform/audio/tone.h"
+#include "platform/capture.h"
 
 using plat::audio::ToneRenderer;
 
@@ -18,8 +23,8 @@ std::vector<std::int16_t> render(ToneRenderer& t, int n) {
 
 TEST(Tone, ChangesLandOnTheirSampleAndStartPositive) {
     ToneRenderer t(100, false);
-    t.change(100, 1000);  // 48 samples a cycle
-    t.change(100 + 480, 0);
+    t.change({100, 1000});  // 48 samples a cycle
+    t.change({100 + 480, 0});
     const auto v = render(t, 1000);
     for (int i = 0; i < 100; ++i) ASSERT_EQ(v[i], 0) << i;
     EXPECT_EQ(v[100], 16384);  // positive half first
@@ -31,18 +36,18 @@ TEST(Tone, ChangesLandOnTheirSampleAndStartPositive) {
 
 TEST(Tone, VolumeScalesTheAmplitude) {
     ToneRenderer half(50, false), none(0, false);
-    half.change(0, 1000);
-    none.change(0, 1000);
+    half.change({0, 1000});
+    none.change({0, 1000});
     EXPECT_EQ(render(half, 1)[0], 8192);
     EXPECT_EQ(render(none, 1)[0], 0);
 }
 
 TEST(Tone, RetuneKeepsThePhaseAndSilenceRestartsIt) {
     ToneRenderer t(100, false);
-    t.change(0, 1000);
-    t.change(12, 500);  // a quarter cycle in; the rest of the half cycle now takes 24 samples
-    t.change(200, 0);
-    t.change(300, 1000);
+    t.change({0, 1000});
+    t.change({12, 500});  // a quarter cycle in; the rest of the half cycle now takes 24 samples
+    t.change({200, 0});
+    t.change({300, 1000});
     const auto v = render(t, 400);
     for (int i = 0; i < 36; ++i) ASSERT_EQ(v[i], 16384) << i;
     for (int i = 36; i < 84; ++i) ASSERT_EQ(v[i], -16384) << i;  // a 500 Hz half cycle
@@ -53,12 +58,12 @@ TEST(Tone, RetuneKeepsThePhaseAndSilenceRestartsIt) {
 
 TEST(Tone, EdgesInsideASampleAreAveraged) {
     ToneRenderer t(100, false);
-    t.change(0, 3000);  // 16 samples a cycle, edge at 8: exact
+    t.change({0, 3000});  // 16 samples a cycle, edge at 8: exact
     auto v = render(t, 16);
     EXPECT_EQ(v[7], 16384);
     EXPECT_EQ(v[8], -16384);
     ToneRenderer u(100, false);
-    u.change(0, 7000);  // 6.857 samples a cycle: edges fall inside samples
+    u.change({0, 7000});  // 6.857 samples a cycle: edges fall inside samples
     v = render(u, 8);
     // The sample holding the first edge (at 3.43 samples) is a mix of both halves.
     EXPECT_EQ(v[0], 16384);
@@ -68,7 +73,7 @@ TEST(Tone, EdgesInsideASampleAreAveraged) {
 
 TEST(Tone, SpeakerFilterRemovesTheSteadyLevelAndStaysInRange) {
     ToneRenderer t(100, true);
-    t.change(0, 40);
+    t.change({0, 40});
     const auto v = render(t, 48000);
     double sum = 0;
     for (auto s : v) sum += s;
@@ -80,11 +85,59 @@ TEST(Tone, SpeakerFilterRemovesTheSteadyLevelAndStaysInRange) {
 
 TEST(Tone, SeekAppliesChangesThatAreDue) {
     ToneRenderer t(100, false);
-    t.change(10, 1000);
+    t.change({10, 1000});
     t.seek(1000);
     EXPECT_EQ(t.position(), 1000);
     EXPECT_EQ(t.pending(), 0u);
     EXPECT_EQ(render(t, 1)[0], 16384);  // the late change starts at once, on the positive half
+}
+
+// The device and the WAV file as two readers of one timeline play the same wave, sample for
+// sample, wherever the changes fall: retunes inside a half cycle, silence in the negative half,
+// several changes on one sample, a change dated before the last one. (Tones whose half cycle is a
+// whole number of samples, where the device's box filter leaves the wave as it is.)
+TEST(Tone, DeviceAndWavFileReadOneTimelineAlike) {
+    struct Device final : plat::tones::Reader {
+        ToneRenderer tone{33, false};
+        void change(const plat::tones::Change& c) override { tone.change(c); }
+    } device;
+    char path[] = "/tmp/whirlbeak-tone-XXXXXX";
+    const int fd = ::mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    plat::WavWriter wav;
+    std::string err;
+    ASSERT_TRUE(wav.open(path, 33, err)) << err;
+
+    plat::tones::Timeline speaker;
+    speaker.attach(wav);
+    speaker.attach(device);
+    const struct {
+        double t_ms;
+        unsigned hz;
+    } changes[] = {{0.5, 1000}, {0.75, 500}, {3.0, 3000}, {3.3, 0}, {4.0, 40},
+                   {4.0, 0},    {4.0, 20},   {9.0, 40},   {8.0, 0}, {9.5, 1000}};
+    for (const auto& c : changes) speaker.set(c.t_ms, c.hz);
+    speaker.set(12.0, 0);
+    ASSERT_TRUE(wav.finish(13.0, err)) << err;
+
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                  std::istreambuf_iterator<char>()};
+    ::unlink(path);
+    ASSERT_EQ(bytes.size(), 44u + 13 * 48 * 2);
+    std::vector<std::int16_t> from_file(13 * 48);
+    for (std::size_t i = 0; i < from_file.size(); ++i)
+        from_file[i] =
+            static_cast<std::int16_t>(static_cast<unsigned char>(bytes[44 + 2 * i]) |
+                                      static_cast<unsigned char>(bytes[45 + 2 * i]) << 8);
+    const auto from_device = render(device.tone, 13 * 48);
+    int sounding = 0;
+    for (std::size_t i = 0; i < from_file.size(); ++i) {
+        ASSERT_EQ(from_device[i], from_file[i]) << "sample " << i;
+        sounding += from_file[i] != 0;
+    }
+    EXPECT_GT(sounding, 400);
 }
 
 }  // namespace
