@@ -15,7 +15,7 @@ target_link_libraries(window_xclose PRIVATE X11::X11)
 add_executable(window_shotcmp ${CMAKE_CURRENT_LIST_DIR}/window/shotcmp.cpp)
 target_link_libraries(window_shotcmp PRIVATE whirlbeak_platform PNG::PNG)
 add_executable(window_driver ${CMAKE_CURRENT_LIST_DIR}/window/driver.cpp)
-target_link_libraries(window_driver PRIVATE whirlbeak_platform)
+target_link_libraries(window_driver PRIVATE whirlbeak_platform X11::X11)
 
 foreach(script keys play close sound)
   add_test(NAME window_e2e_${script}

@@ -13,4 +13,8 @@ void set_sdl_hints();
 // be reached (the subsystem is then not left initialised).
 bool init_display_video(std::string& why);
 
+// Makes the program survive the X server's answer to a message SDL sends to a window that is
+// being destroyed (a no-op where the window is built without Xlib).
+void filter_x_errors();
+
 }  // namespace plat::window

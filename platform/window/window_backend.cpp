@@ -57,6 +57,7 @@ bool init_display_video(std::string& why) {
         return false;
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    filter_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         why = "no display for a window: cannot open";
         if (set("DISPLAY")) why += std::string(" DISPLAY=") + SDL_getenv("DISPLAY");

@@ -3,7 +3,11 @@
 //   window_driver overshoot N MS      N pauses of MS ms, drawing between them as the game does;
 //                                     prints the median and p99 overshoot in ms
 //   window_driver tone MS HZ          plays HZ for MS ms on the sound device
+//   window_driver stale 0             opens and closes the window, then sends an X message to a
+//                                     window already destroyed, as SDL's wakeups can; survives it
 // Exit status 0, or 3 when the window or device could not be opened.
+#include <X11/Xlib.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -72,11 +76,30 @@ int overshoot(plat::Backend& b, plat::Screen& s, int n, int ms) {
     return 0;
 }
 
+// The X server answers a message to a destroyed window with BadWindow; Xlib's default handler
+// would end the program with status 1 when the answer is read.
+int stale_send() {
+    Display* d = XOpenDisplay(nullptr);
+    if (d == nullptr) return 3;
+    const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    XDestroyWindow(d, w);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = w;
+    ev.xclient.format = 8;
+    XSendEvent(d, w, False, NoEventMask, &ev);
+    XSync(d, False);
+    XCloseDisplay(d);
+    std::printf("survived\n");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: window_driver keys SECONDS | overshoot N MS | tone MS HZ\n");
+        std::fprintf(stderr,
+                     "usage: window_driver keys SECONDS | overshoot N MS | tone MS HZ | stale 0\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -116,10 +139,11 @@ int main(int argc, char** argv) {
         rc = keys(*b, kb, std::atof(argv[2]));
     } else if (what == "overshoot" && argc >= 4) {
         rc = overshoot(*b, screen, std::atoi(argv[2]), std::atoi(argv[3]));
-    } else {
+    } else if (what != "stale") {
         rc = 2;
     }
     b->close();
     b->close();  // closing twice is allowed
+    if (what == "stale") rc = stale_send();
     return rc;
 }

@@ -161,6 +161,9 @@ close)
     python3 -c "import wave,sys; wave.open(sys.argv[1]).getnframes()" "end_$where.wav" ||
       fail "no complete --wav ($where)"
   done
+  # SDL wakes its waits with a message to the window over a second connection; when the window
+  # is destroyed first (closed as the message goes), the server's BadWindow must not end the run.
+  "$driver" stale 0 >stale.txt 2>&1 || fail "a message to a destroyed window: $(cat stale.txt)"
   ;;
 
 sound)
