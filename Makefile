@@ -4,8 +4,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
+DEB_BUILD ?= build-deb
 
-.PHONY: all build deps test-deps run test check sanitize soak fuzz bench clean install
+.PHONY: all build deps test-deps run test check sanitize soak fuzz bench clean install deb \
+        package-check package-root
 
 all: build
 
@@ -22,8 +24,9 @@ build: deps
 run: build
 	$(BUILD)/whirlbeak $(ARGS)
 
-# Every test: the suite, then the sanitizer build, the soak and a minute of each fuzz target.
-test: check sanitize soak fuzz
+# Every test: the suite, then the sanitizer build, the soak, a minute of each fuzz target and
+# the Debian package's checks, in place and installed into a fresh Debian root.
+test: check sanitize soak fuzz package-check package-root
 	@tools/summary.sh $(BUILD)/ctest.log
 
 # The suite alone (unit, headless, window under Xvfb, terminal under tmux).
@@ -47,5 +50,30 @@ bench: build
 install: build
 	cmake --install $(BUILD)
 
+# The Debian package, built as Debian builds its packages (dpkg-buildflags, hardened), without
+# the tests: $(DEB_BUILD)/whirlbeak_<version>_<arch>.deb.
+deb:
+	@tools/install-deps.sh deb
+	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
+	  cppflags=$$(dpkg-buildflags --get CPPFLAGS); \
+	  cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	    -DWHIRLBEAK_TESTS=OFF -DWHIRLBEAK_BENCH=OFF -DWHIRLBEAK_FUZZ=OFF \
+	    -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$cppflags" \
+	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$cppflags" \
+	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
+	@cmake --build $(DEB_BUILD) -j $(JOBS)
+	@rm -f $(DEB_BUILD)/whirlbeak_*.deb
+	@cd $(DEB_BUILD) && cpack -G DEB >/dev/null
+	@ls $(DEB_BUILD)/whirlbeak_*.deb
+
+# The package's layout, control data and version, then desktop-file-validate, appstreamcli,
+# lintian and groff on what it installs.
+package-check: deb test-deps
+	tests/package/check_package.sh $(DEB_BUILD)/whirlbeak_*.deb
+
+# The package installed into a fresh Debian 12 root (debootstrap and apt-get in a chroot).
+package-root: deb test-deps
+	tests/package/fresh_root.sh $(DEB_BUILD)/whirlbeak_*.deb
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz $(DEB_BUILD)

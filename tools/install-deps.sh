@@ -1,17 +1,21 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with "test", testing) needs, and only those
-# that are missing. Uses sudo when not run as root.
+# Installs the Debian packages that building (with "deb", building the Debian package; with
+# "test", testing, the package's checks included) needs, and only those that are missing. Uses
+# sudo when not run as root.
 set -euo pipefail
 
 build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libsdl2-dev libx11-dev libchafa-dev
             libtermkey-dev hershey-fonts-data)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick tmux sox valgrind
-           clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db)
+           clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
+           desktop-file-utils appstream lintian debootstrap)
+deb_pkgs=(dpkg-dev file)
 
 want=("${build_pkgs[@]}")
-if [[ "${1:-}" == "test" ]]; then
-  want+=("${test_pkgs[@]}")
-fi
+case "${1:-}" in
+  deb) want+=("${deb_pkgs[@]}") ;;
+  test) want+=("${deb_pkgs[@]}" "${test_pkgs[@]}") ;;
+esac
 
 missing=()
 for p in "${want[@]}"; do
