@@ -22,16 +22,22 @@ step() { echo "== $(( $(date +%s) - t0 )) s: $*"; }
 fail() { echo "FAIL: $*"; exit 1; }
 
 step "debootstrap --variant=minbase bookworm ($mirror)"
-debootstrap --variant=minbase bookworm "$root" "$mirror" >"$tmp/debootstrap.log" 2>&1 ||
-  { tail -20 "$tmp/debootstrap.log"; fail "debootstrap"; }
+# A second try if the first meets a network fault.
+for try in 1 2; do
+  debootstrap --variant=minbase bookworm "$root" "$mirror" >"$tmp/debootstrap.log" 2>&1 && break
+  tail -20 "$tmp/debootstrap.log"
+  (( try == 2 )) && fail "debootstrap"
+  rm -rf "$root"
+  step "debootstrap failed; once more"
+done
 mount -t proc proc "$root/proc"
 cp "$deb" "$root/tmp/"
 in_root() { chroot "$root" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin:/usr/games \
               HOME=/root LC_ALL=C.UTF-8 "$@"; }
 
 step "apt-get install ./$(basename "$deb") man-db"
-in_root sh -c 'apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq \
-  --no-install-recommends "/tmp/$1" man-db' sh "$(basename "$deb")" >"$tmp/apt.log" 2>&1 ||
+in_root sh -c 'apt-get -o Acquire::Retries=3 update -qq && DEBIAN_FRONTEND=noninteractive \
+  apt-get -o Acquire::Retries=3 install -y -qq --no-install-recommends "/tmp/$1" man-db' sh "$(basename "$deb")" >"$tmp/apt.log" 2>&1 ||
   { tail -20 "$tmp/apt.log"; fail "apt-get install"; }
 
 step "checks"
