@@ -7,6 +7,19 @@ if(WHIRLBEAK_TERMINAL)
                         GTest::gtest_main)
   gtest_discover_tests(test_terminal)
 
+  # The picture on an emulated screen (libvterm), fed the pictures of a real headless flight.
+  pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
+  add_executable(test_terminal_screen
+    terminal/test_terminal_screen.cpp
+    game/harness.cpp)
+  target_link_libraries(test_terminal_screen PRIVATE whirlbeak_platform PkgConfig::CHAFA
+                        PkgConfig::VTERM PNG::PNG GTest::gtest_main)
+  target_compile_definitions(test_terminal_screen PRIVATE
+    WHIRLBEAK_BIN="$<TARGET_FILE:whirlbeak>"
+    WHIRLBEAK_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/game/golden")
+  add_dependencies(test_terminal_screen whirlbeak)
+  gtest_discover_tests(test_terminal_screen)
+
   find_program(TMUX_PROGRAM tmux)
   if(TMUX_PROGRAM)
     foreach(scenario play ctrlc-title ctrlc-flight sigterm sighup sigsegv)

@@ -1,22 +1,18 @@
 #include "platform/terminal/term_picture.h"
 
-#include <chafa.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string_view>
-#include <thread>
+
+#include "platform/capture.h"
+#include "platform/terminal/term_chafa.h"
 
 namespace plat::term {
 namespace {
 
-// The 16 colours as the screen shows them.
-constexpr std::array<std::uint32_t, 16> kVga = {
-    0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-    0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
 // Each colour number's pen among the 16 ANSI colours (red and blue change places).
 constexpr std::array<int, 16> kAnsiPen = {0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
 
@@ -26,10 +22,6 @@ bool contains_ci(std::string_view hay, std::string_view needle) {
                       std::tolower(static_cast<unsigned char>(b));
            }) != hay.end();
 }
-
-constexpr int kCellPixels = 8;  // chafa's pixels a cell, across and down, with symbols
-// Runs of changed cell rows this close are drawn in one go.
-constexpr int kJoinGap = 1;
 
 void append_cursor_to(std::string& out, int row, int col) {
     out += "\x1b[";
@@ -74,9 +66,13 @@ bool locale_is_utf8(const Env& env) {
 struct Picture::Chafa {
     ChafaTermInfo* info = nullptr;
     ChafaSymbolMap* symbols = nullptr;
-    ChafaCanvasConfig* config = nullptr;  // all but the height: the picture's columns
-    // Canvases for runs of cell rows, by height, the most recently used last.
-    std::vector<std::pair<int, ChafaCanvas*>> canvases;
+    ChafaCanvasConfig* config = nullptr;  // all but the geometry
+    // Canvases by size, the most recently used last.
+    struct Sized {
+        int cols, rows;
+        ChafaCanvas* canvas;
+    };
+    std::vector<Sized> canvases;
     std::array<std::uint32_t, 16> palette{};  // what each colour number is fed to chafa as
     ~Chafa() {
         drop_canvases();
@@ -85,95 +81,145 @@ struct Picture::Chafa {
         if (info) chafa_term_info_unref(info);
     }
     void drop_canvases() {
-        for (auto& [h, canvas] : canvases) chafa_canvas_unref(canvas);
+        for (const Sized& c : canvases) chafa_canvas_unref(c.canvas);
         canvases.clear();
     }
-    // A canvas of the picture's columns and `rows` cell rows.
+    // A canvas of cols x rows cells.
     ChafaCanvas* canvas(int cols, int rows) {
         for (std::size_t i = 0; i < canvases.size(); ++i) {
-            if (canvases[i].first != rows) continue;
+            if (canvases[i].cols != cols || canvases[i].rows != rows) continue;
             std::rotate(canvases.begin() + std::ptrdiff_t(i),
                         canvases.begin() + std::ptrdiff_t(i) + 1, canvases.end());
-            return canvases.back().second;
+            return canvases.back().canvas;
         }
         if (canvases.size() >= kKeptCanvases) {
-            chafa_canvas_unref(canvases.front().second);
+            chafa_canvas_unref(canvases.front().canvas);
             canvases.erase(canvases.begin());
         }
         chafa_canvas_config_set_geometry(config, cols, rows);
-        canvases.emplace_back(rows, chafa_canvas_new(config));
-        return canvases.back().second;
+        canvases.push_back({cols, rows, chafa_canvas_new(config)});
+        return canvases.back().canvas;
     }
     static constexpr std::size_t kKeptCanvases = 8;
 };
 
+void add_colour_sequences(ChafaTermInfo* info, Depth depth) {
+    // Some of chafa's entries lack the sequences of colours the terminal says it has.
+    if (depth == Depth::direct &&
+        !chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
+        chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_DIRECT, "\033[38;2;%1;%2;%3m",
+                                nullptr);
+        chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_BG_DIRECT, "\033[48;2;%1;%2;%3m",
+                                nullptr);
+        chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT,
+                                "\033[38;2;%1;%2;%3;48;2;%4;%5;%6m", nullptr);
+    }
+    if (depth == Depth::indexed256 &&
+        !chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
+        chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_256, "\033[38;5;%1m", nullptr);
+        chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_BG_256, "\033[48;5;%1m", nullptr);
+        chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256, "\033[38;5;%1;48;5;%2m",
+                                nullptr);
+    }
+}
+
+ChafaSymbolMap* new_symbol_map(const Caps& caps) {
+    ChafaSymbolMap* symbols = chafa_symbol_map_new();
+    ChafaSymbolTags tags = CHAFA_SYMBOL_TAG_SPACE;
+    if (caps.utf8) {
+        // The console font has the half blocks and the full block, not the quadrants.
+        tags = caps.linux_console
+                   ? ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
+                                     CHAFA_SYMBOL_TAG_HALF)
+                   : ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK);
+    }
+    chafa_symbol_map_add_by_tags(symbols, tags);
+    chafa_symbol_map_remove_by_tags(symbols, CHAFA_SYMBOL_TAG_WIDE);
+    return symbols;
+}
+
+static ChafaCanvasMode canvas_mode(Depth depth) {
+    switch (depth) {
+        case Depth::direct:
+            return CHAFA_CANVAS_MODE_TRUECOLOR;
+        case Depth::indexed256:
+            return CHAFA_CANVAS_MODE_INDEXED_240;
+        case Depth::indexed16:
+            return CHAFA_CANVAS_MODE_INDEXED_16;
+        case Depth::indexed8:
+            break;
+    }
+    return CHAFA_CANVAS_MODE_INDEXED_8;
+}
+
+ChafaCanvasConfig* new_canvas_config(const Caps& caps, ChafaSymbolMap* symbols) {
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_canvas_mode(config, canvas_mode(caps.depth));
+    chafa_canvas_config_set_pixel_mode(
+        config, caps.pixels == PixelMode::kitty    ? CHAFA_PIXEL_MODE_KITTY
+                : caps.pixels == PixelMode::sixels ? CHAFA_PIXEL_MODE_SIXELS
+                                                   : CHAFA_PIXEL_MODE_SYMBOLS);
+    chafa_canvas_config_set_symbol_map(config, symbols);
+    // The page has exact colours: no contrast or saturation boost, no dithering, and a cell's
+    // colours are the middle of its pixels' (one of the page's colours), not their average.
+    // Then a cell depends on its own pixels alone and can be drawn without its neighbours.
+    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
+    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
+    chafa_canvas_config_set_color_extractor(config, CHAFA_COLOR_EXTRACTOR_MEDIAN);
+    return config;
+}
+
+std::array<std::uint32_t, 16> chafa_palette(const Caps& caps) {
+    std::array<std::uint32_t, 16> palette{};
+    for (int c = 0; c < 16; ++c)
+        palette[std::size_t(c)] = std::uint32_t(kPalette[c][0]) << 16 |
+                                  std::uint32_t(kPalette[c][1]) << 8 | kPalette[c][2];
+    // With 16 or 8 pens chafa picks them by its own idea of their colours; feeding it each colour
+    // number as chafa's colour of the matching ANSI pen gives that pen exactly (with 8, the pen
+    // of the colour's darker twin).
+    const bool pens16 = caps.depth == Depth::indexed16, pens8 = caps.depth == Depth::indexed8;
+    if ((!pens16 && !pens8) || caps.pixels != PixelMode::symbols) return palette;
+    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    chafa_canvas_config_set_geometry(config, 16, 1);
+    chafa_canvas_config_set_canvas_mode(config, canvas_mode(caps.depth));
+    ChafaCanvas* probe = chafa_canvas_new(config);
+    const unsigned char black[3] = {0, 0, 0};
+    chafa_canvas_draw_all_pixels(probe, CHAFA_PIXEL_RGB8, black, 1, 1, 3);
+    for (int c = 0; c < 16; ++c) {
+        const int pen = pens16 ? kAnsiPen[std::size_t(c)] : kAnsiPen[std::size_t(c)] & 7;
+        chafa_canvas_set_raw_colors_at(probe, c, 0, pen, pen);
+        gint fg = 0, bg = 0;
+        chafa_canvas_get_colors_at(probe, c, 0, &fg, &bg);
+        palette[std::size_t(c)] = static_cast<std::uint32_t>(fg) & 0xFFFFFF;
+    }
+    chafa_canvas_unref(probe);
+    chafa_canvas_config_unref(config);
+    return palette;
+}
+
 Picture::Picture(char** envp, bool pixel_size_known) : chafa_(std::make_unique<Chafa>()) {
     const Env env(envp);
+    const char* term = env.get("TERM");
+    // Without a terminfo entry, chafa's own idea of the terminal.
     chafa_->info = chafa_term_db_detect(chafa_term_db_get_default(), envp);
     ChafaTermInfo* info = chafa_->info;
-
-    const char* colorterm = env.get("COLORTERM");
-    const bool direct = colorterm && (std::strcmp(colorterm, "truecolor") == 0 ||
-                                      std::strcmp(colorterm, "24bit") == 0);
-    if (direct) {
-        caps_.depth = Depth::direct;
-        // Some entries lack the direct-colour sequences though the terminal says it has them.
-        if (!chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT)) {
-            chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FG_DIRECT, "\033[38;2;%1;%2;%3m",
-                                    nullptr);
-            chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_BG_DIRECT, "\033[48;2;%1;%2;%3m",
-                                    nullptr);
-            chafa_term_info_set_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_DIRECT,
-                                    "\033[38;2;%1;%2;%3;48;2;%4;%5;%6m", nullptr);
-        }
-    } else if (chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)) {
-        caps_.depth = Depth::indexed256;
-    } else {
-        caps_.depth = Depth::indexed16;
-    }
+    caps_.depth = depth_from_terminfo(term, env.get("COLORTERM"))
+                      .value_or(chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_SET_COLOR_FGBG_256)
+                                    ? Depth::indexed256
+                                    : Depth::indexed16);
+    add_colour_sequences(info, caps_.depth);
     if (pixel_size_known &&
         chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
         caps_.pixels = PixelMode::kitty;
     else if (pixel_size_known && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
         caps_.pixels = PixelMode::sixels;
     caps_.utf8 = locale_is_utf8(env);
-    const char* term = env.get("TERM");
     caps_.linux_console = term && std::strncmp(term, "linux", 5) == 0;
-
-    chafa_->symbols = chafa_symbol_map_new();
-    ChafaSymbolTags tags = CHAFA_SYMBOL_TAG_SPACE;
-    if (caps_.utf8) {
-        // The console font has the half blocks and the full block, not the quadrants.
-        tags = caps_.linux_console
-                   ? ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_SOLID |
-                                     CHAFA_SYMBOL_TAG_HALF)
-                   : ChafaSymbolTags(CHAFA_SYMBOL_TAG_SPACE | CHAFA_SYMBOL_TAG_BLOCK);
-    }
-    chafa_symbol_map_add_by_tags(chafa_->symbols, tags);
-    chafa_symbol_map_remove_by_tags(chafa_->symbols, CHAFA_SYMBOL_TAG_WIDE);
-
-    // In 16 colours chafa picks pens by its own idea of their colours; feeding it each colour
-    // number as chafa's colour of the matching ANSI pen gives that pen exactly.
-    chafa_->palette = kVga;
-    if (caps_.depth == Depth::indexed16 && caps_.pixels == PixelMode::symbols) {
-        ChafaCanvasConfig* probe_config = chafa_canvas_config_new();
-        chafa_canvas_config_set_geometry(probe_config, 16, 1);
-        chafa_canvas_config_set_canvas_mode(probe_config, CHAFA_CANVAS_MODE_INDEXED_16);
-        ChafaCanvas* probe = chafa_canvas_new(probe_config);
-        const unsigned char black[3] = {0, 0, 0};
-        chafa_canvas_draw_all_pixels(probe, CHAFA_PIXEL_RGB8, black, 1, 1, 3);
-        for (int c = 0; c < 16; ++c) {
-            chafa_canvas_set_raw_colors_at(probe, c, 0, kAnsiPen[c], kAnsiPen[c]);
-            gint fg = 0, bg = 0;
-            chafa_canvas_get_colors_at(probe, c, 0, &fg, &bg);
-            chafa_->palette[c] = static_cast<std::uint32_t>(fg) & 0xFFFFFF;
-        }
-        chafa_canvas_unref(probe);
-        chafa_canvas_config_unref(probe_config);
-    }
-    // A picture takes a few milliseconds on one thread; more threads cost more processor time
-    // in all (each waking up and being handed its share) for a little less wall time.
-    chafa_set_n_threads(static_cast<gint>(std::clamp(std::thread::hardware_concurrency(), 1u, 2u)));
+    chafa_->symbols = new_symbol_map(caps_);
+    chafa_->palette = chafa_palette(caps_);
+    // A picture of changed cells is small work: more threads would cost more processor time in
+    // all (each waking up and being handed its share) for a little less wall time.
+    chafa_set_n_threads(1);
 }
 
 Picture::~Picture() = default;
@@ -181,168 +227,249 @@ Picture::~Picture() = default;
 void Picture::configure(const CellBox& box, int cell_w, int cell_h) {
     box_ = box;
     need_full_ = true;
-    rows_.assign(static_cast<std::size_t>(std::max(box.rows, 0)), std::string());
     chafa_->drop_canvases();
     if (chafa_->config) chafa_canvas_config_unref(chafa_->config);
     chafa_->config = nullptr;
-    src_row_.clear();
+    src_x_.clear();
+    src_y_.clear();
     if (box.cols <= 0 || box.rows <= 0) return;
+    const std::size_t cells = std::size_t(box.cols) * std::size_t(box.rows);
+    shown_.assign(cells, Cell{});
+    dirty_.assign(cells, 0);
 
-    ChafaCanvasConfig* config = chafa_canvas_config_new();
+    ChafaCanvasConfig* config = new_canvas_config(caps_, chafa_->symbols);
     chafa_canvas_config_set_geometry(config, box.cols, box.rows);
     if (cell_w > 0 && cell_h > 0) chafa_canvas_config_set_cell_geometry(config, cell_w, cell_h);
-    switch (caps_.depth) {
-        case Depth::direct:
-            chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_TRUECOLOR);
-            break;
-        case Depth::indexed256:
-            chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_240);
-            break;
-        case Depth::indexed16:
-            chafa_canvas_config_set_canvas_mode(config, CHAFA_CANVAS_MODE_INDEXED_16);
-            break;
-    }
-    switch (caps_.pixels) {
-        case PixelMode::symbols:
-            chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SYMBOLS);
-            break;
-        case PixelMode::sixels:
-            chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_SIXELS);
-            break;
-        case PixelMode::kitty:
-            chafa_canvas_config_set_pixel_mode(config, CHAFA_PIXEL_MODE_KITTY);
-            break;
-    }
-    chafa_canvas_config_set_symbol_map(config, chafa_->symbols);
-    // The page has exact colours: no contrast or saturation boost. No dithering either: its
-    // pattern would start again at the top of every run of rows.
-    chafa_canvas_config_set_preprocessing_enabled(config, FALSE);
-    chafa_canvas_config_set_dither_mode(config, CHAFA_DITHER_MODE_NONE);
     chafa_->config = config;
 
     if (caps_.pixels == PixelMode::symbols) {
-        // chafa works on 8x8 pixels a cell. The page is stretched to that height here, each
-        // canvas row showing the page row nearest its centre, so that chafa only scales across:
-        // then any run of cell rows drawn on its own comes out as it would in the whole picture.
-        const int height = box.rows * kCellPixels;
-        src_row_.resize(static_cast<std::size_t>(height));
-        for (int y = 0; y < height; ++y)
-            src_row_[static_cast<std::size_t>(y)] =
-                static_cast<int>((2 * std::int64_t(y) + 1) * kHeight / (2 * std::int64_t(height)));
-    }
-}
-
-// Page rows to RGB8 as fed to chafa.
-static void to_rgb(const std::array<std::uint32_t, 16>& pal, const std::uint8_t* px, int n,
-                   unsigned char* dst) {
-    for (int i = 0; i < n; ++i) {
-        const std::uint32_t rgb = pal[px[i] & 15];
-        *dst++ = static_cast<unsigned char>(rgb >> 16);
-        *dst++ = static_cast<unsigned char>(rgb >> 8);
-        *dst++ = static_cast<unsigned char>(rgb);
+        // Each of chafa's pixels shows the page pixel nearest its centre, so that chafa scales
+        // nothing and a cell's pixels are the same wherever on a canvas it is drawn.
+        src_x_.resize(std::size_t(box.cols) * kCellPixels);
+        src_y_.resize(std::size_t(box.rows) * kCellPixels);
+        for (std::size_t i = 0; i < src_x_.size(); ++i)
+            src_x_[i] = nearest_source(int(i), int(src_x_.size()), kWidth);
+        for (std::size_t i = 0; i < src_y_.size(); ++i)
+            src_y_[i] = nearest_source(int(i), int(src_y_.size()), kHeight);
     }
 }
 
 bool Picture::render(const Page& page, std::string& out) {
-    rows_drawn_ = 0;
+    cells_drawn_ = 0;
     if (!chafa_->config) return false;
     const bool full = need_full_ || last_.size() != page.px.size();
     if (!full && std::equal(page.px.begin(), page.px.end(), last_.begin())) return false;
     need_full_ = false;
-    if (full) out += "\x1b[0m\x1b[2J";
+    const std::size_t before = out.size();
+    if (full) {
+        out += "\x1b[0m\x1b[2J";
+        pen_fg_ = pen_bg_ = -1;
+        cursor_ = -1;
+    }
     if (caps_.pixels != PixelMode::symbols) {
         draw_image(page, out);
-        last_.assign(page.px.begin(), page.px.end());
-        return true;
-    }
-
-    // Which cell rows show a page row that changed; runs of them (joined across short gaps, one
-    // chafa call costing more than a few rows) are drawn again.
-    std::array<bool, kHeight> changed{};
-    for (int y = 0; y < kHeight; ++y) {
-        const std::size_t at = std::size_t(y) * kWidth;
-        changed[std::size_t(y)] =
-            full || std::memcmp(page.px.data() + at, last_.data() + at, kWidth) != 0;
-    }
-    std::vector<bool> dirty(std::size_t(box_.rows), false);
-    for (int y = 0; y < box_.rows * kCellPixels; ++y)
-        if (changed[std::size_t(src_row_[std::size_t(y)])])
-            dirty[std::size_t(y / kCellPixels)] = true;
-
-    int r = 0;
-    while (r < box_.rows) {
-        if (!dirty[std::size_t(r)]) {
-            ++r;
-            continue;
+    } else {
+        if (full) {
+            std::fill(shown_.begin(), shown_.end(), Cell{});
+            changed_.resize(shown_.size());
+            for (std::size_t i = 0; i < changed_.size(); ++i) changed_[i] = static_cast<int>(i);
+        } else {
+            find_changed(page);
         }
-        int end = r + 1;
-        for (;;) {
-            while (end < box_.rows && dirty[std::size_t(end)]) ++end;
-            int next = end;
-            while (next < box_.rows && !dirty[std::size_t(next)] && next - end < kJoinGap + 1)
-                ++next;
-            if (next < box_.rows && dirty[std::size_t(next)] && next - end <= kJoinGap)
-                end = next;
-            else
-                break;
-        }
-        draw_rows(page, r, end - r, out, full);
-        r = end;
+        draw_cells(page, out);
     }
     last_.assign(page.px.begin(), page.px.end());
-    return true;
+    return out.size() != before;
 }
 
-void Picture::draw_rows(const Page& page, int first, int count, std::string& out, bool full) {
-    const int y0 = first * kCellPixels, height = count * kCellPixels;
-    const std::size_t stride = std::size_t(kWidth) * 3;
-    rgb_.resize(stride * std::size_t(height));
-    int converted = -1;
-    for (int y = 0; y < height; ++y) {
-        unsigned char* dst = rgb_.data() + stride * std::size_t(y);
-        const int src = src_row_[std::size_t(y0 + y)];
-        if (src == converted)
-            std::memcpy(dst, dst - stride, stride);
-        else
-            to_rgb(chafa_->palette, page.px.data() + std::size_t(src) * kWidth, kWidth, dst);
-        converted = src;
+void Picture::find_changed(const Page& page) {
+    std::array<bool, kHeight> row_changed{};
+    for (int y = 0; y < kHeight; ++y) {
+        const std::size_t at = std::size_t(y) * kWidth;
+        row_changed[std::size_t(y)] =
+            std::memcmp(page.px.data() + at, last_.data() + at, kWidth) != 0;
     }
-    ChafaCanvas* canvas = chafa_->canvas(box_.cols, count);
-    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kWidth, height,
-                                 static_cast<gint>(stride));
-    GString* text = chafa_canvas_print(canvas, chafa_->info);
-    const std::string_view all(text->str, text->len);
-    rows_drawn_ += count;
-
-    // chafa ends every row with an attribute reset, so each row stands on its own.
-    constexpr std::string_view kReset = "\x1b[0m";
-    std::size_t start = 0;
-    for (int r = first; r < first + count && start <= all.size(); ++r) {
-        std::size_t end = all.find('\n', start);
-        if (end == std::string_view::npos) end = all.size();
-        std::string_view row = all.substr(start, end - start);
-        // The first row of a print opens with a reset that the rows after it do without.
-        if (row.starts_with(kReset)) row.remove_prefix(kReset.size());
-        std::string& sent = rows_[static_cast<std::size_t>(r)];
-        if (full || sent != row) {
-            append_cursor_to(out, box_.row + r, box_.col);
-            out += row;
-            sent.assign(row);
+    std::fill(dirty_.begin(), dirty_.end(), 0);
+    changed_.clear();
+    const int cols = box_.cols;
+    for (int r = 0; r < box_.rows; ++r) {
+        std::uint8_t* dirty = dirty_.data() + std::size_t(r) * std::size_t(cols);
+        int seen = -1;
+        for (int k = 0; k < kCellPixels; ++k) {
+            const int y = src_y_[std::size_t(r * kCellPixels + k)];
+            if (y == seen || !row_changed[std::size_t(y)]) continue;
+            seen = y;
+            const std::uint8_t* now = page.px.data() + std::size_t(y) * kWidth;
+            const std::uint8_t* was = last_.data() + std::size_t(y) * kWidth;
+            for (int c = 0; c < cols; ++c) {
+                if (dirty[c]) continue;
+                const int* xs = src_x_.data() + std::size_t(c) * kCellPixels;
+                for (int j = 0; j < kCellPixels; ++j)
+                    if (now[xs[j]] != was[xs[j]]) {
+                        dirty[c] = 1;
+                        break;
+                    }
+            }
         }
-        start = end + 1;
+        for (int c = 0; c < cols; ++c)
+            if (dirty[c]) changed_.push_back(r * cols + c);
     }
-    g_string_free(text, TRUE);
+}
+
+void Picture::draw_cells(const Page& page, std::string& out) {
+    const int n = static_cast<int>(changed_.size());
+    if (n == 0) return;
+    // The changed cells side by side on one canvas, in reading order: the picture's width, or
+    // less for a few (in steps, so that canvases can be kept for the sizes that come again).
+    constexpr int kStep = 16;
+    const int w = n >= box_.cols ? box_.cols : std::min(box_.cols, (n + kStep - 1) / kStep * kStep);
+    const int h = (n + w - 1) / w;
+    const std::size_t stride = std::size_t(w) * kCellPixels * 3;
+    rgb_.assign(stride * std::size_t(h) * kCellPixels, 0);
+    const auto& pal = chafa_->palette;
+    for (int i = 0; i < n; ++i) {
+        const int cell = changed_[std::size_t(i)];
+        const int* xs = src_x_.data() + std::size_t(cell % box_.cols) * kCellPixels;
+        const int* ys = src_y_.data() + std::size_t(cell / box_.cols) * kCellPixels;
+        unsigned char* dst = rgb_.data() + std::size_t(i / w) * kCellPixels * stride +
+                             std::size_t(i % w) * kCellPixels * 3;
+        for (int ky = 0; ky < kCellPixels; ++ky, dst += stride) {
+            const std::uint8_t* src = page.px.data() + std::size_t(ys[ky]) * kWidth;
+            unsigned char* d = dst;
+            for (int kx = 0; kx < kCellPixels; ++kx) {
+                const std::uint32_t rgb = pal[src[xs[kx]] & 15];
+                *d++ = static_cast<unsigned char>(rgb >> 16);
+                *d++ = static_cast<unsigned char>(rgb >> 8);
+                *d++ = static_cast<unsigned char>(rgb);
+            }
+        }
+    }
+    ChafaCanvas* canvas = chafa_->canvas(w, h);
+    chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb_.data(), w * kCellPixels,
+                                 h * kCellPixels, static_cast<gint>(stride));
+    cells_drawn_ = n;
+
+    for (int i = 0; i < n; ++i) {
+        Cell cell;
+        cell.ch = chafa_canvas_get_char_at(canvas, i % w, i / w);
+        gint fg = -1, bg = -1;
+        chafa_canvas_get_raw_colors_at(canvas, i % w, i / w, &fg, &bg);
+        cell.fg = fg;
+        cell.bg = std::max(bg, 0);
+        // A blank's ink is not seen, but it is set as the paper's: then every cell's colours are
+        // what a whole redraw gives, whatever the terminal showed before.
+        if (cell.ch == ' ' || cell.fg < 0) cell.fg = cell.bg;
+        const int at = changed_[std::size_t(i)];
+        if (cell == shown_[std::size_t(at)]) continue;
+        put(out, at, cell);
+    }
+}
+
+// A glyph as UTF-8.
+static void append_utf8(std::string& out, std::uint32_t ch) {
+    char buf[8];
+    const gint len = g_unichar_to_utf8(ch, buf);
+    out.append(buf, std::size_t(len));
+}
+
+void Picture::put(std::string& out, int index, const Cell& cell) {
+    move_to(out, index);
+    set_colours(out, cell);
+    append_utf8(out, cell.ch);
+    shown_[std::size_t(index)] = cell;
+    cursor_ = (index + 1) % box_.cols == 0 ? -1 : index + 1;
+}
+
+void Picture::move_to(std::string& out, int index) {
+    if (cursor_ == index) return;
+    const int row = index / box_.cols, col = index % box_.cols;
+    if (cursor_ >= 0 && cursor_ / box_.cols == row && cursor_ < index) {
+        const int gap = index - cursor_;
+        // A short gap of cells that need no other colours is cheaper written again than skipped.
+        std::size_t bytes = 0;
+        bool same_pens = true;
+        for (int i = cursor_; i < index && same_pens; ++i) {
+            const Cell& c = shown_[std::size_t(i)];
+            same_pens = c.bg == pen_bg_ && c.fg == pen_fg_;
+            bytes += c.ch < 0x80 ? 1 : c.ch < 0x800 ? 2 : c.ch < 0x10000 ? 3 : 4;
+        }
+        const std::size_t skip = gap == 1 ? 3 : gap < 10 ? 4 : gap < 100 ? 5 : 6;
+        if (same_pens && bytes <= skip) {
+            for (int i = cursor_; i < index; ++i) append_utf8(out, shown_[std::size_t(i)].ch);
+        } else if (gap == 1) {
+            out += "\x1b[C";
+        } else {
+            out += "\x1b[";
+            out += std::to_string(gap);
+            out += 'C';
+        }
+        cursor_ = index;
+        return;
+    }
+    append_cursor_to(out, box_.row + row, box_.col + col);
+    cursor_ = index;
+}
+
+void Picture::set_colours(std::string& out, const Cell& cell) {
+    const bool fg = cell.fg != pen_fg_;
+    const bool bg = cell.bg != pen_bg_;
+    if (!fg && !bg) return;
+    gchar buf[CHAFA_TERM_SEQ_LENGTH_MAX];
+    gchar* end = buf;
+    ChafaTermInfo* info = chafa_->info;
+    if (caps_.depth == Depth::direct) {
+        const auto r = [](std::int32_t rgb) { return static_cast<guint8>(rgb >> 16); };
+        const auto g = [](std::int32_t rgb) { return static_cast<guint8>(rgb >> 8); };
+        const auto b = [](std::int32_t rgb) { return static_cast<guint8>(rgb); };
+        const std::int32_t f = cell.fg, k = cell.bg;
+        end = fg && bg ? chafa_term_info_emit_set_color_fgbg_direct(info, buf, r(f), g(f), b(f),
+                                                                    r(k), g(k), b(k))
+              : fg     ? chafa_term_info_emit_set_color_fg_direct(info, buf, r(f), g(f), b(f))
+                       : chafa_term_info_emit_set_color_bg_direct(info, buf, r(k), g(k), b(k));
+    } else {
+        // The pens' sequences by depth: 256, 16, 8.
+        using One = gchar* (*)(const ChafaTermInfo*, gchar*, guint8);
+        using Two = gchar* (*)(const ChafaTermInfo*, gchar*, guint8, guint8);
+        struct Pens {
+            One fg, bg;
+            Two both;
+        };
+        static constexpr Pens kPens[] = {
+            {chafa_term_info_emit_set_color_fg_256, chafa_term_info_emit_set_color_bg_256,
+             chafa_term_info_emit_set_color_fgbg_256},
+            {chafa_term_info_emit_set_color_fg_16, chafa_term_info_emit_set_color_bg_16,
+             chafa_term_info_emit_set_color_fgbg_16},
+            {chafa_term_info_emit_set_color_fg_8, chafa_term_info_emit_set_color_bg_8,
+             chafa_term_info_emit_set_color_fgbg_8},
+        };
+        const Pens& pens = kPens[caps_.depth == Depth::indexed256  ? 0
+                                 : caps_.depth == Depth::indexed16 ? 1
+                                                                   : 2];
+        const auto f = static_cast<guint8>(cell.fg), k = static_cast<guint8>(cell.bg);
+        end = fg && bg ? pens.both(info, buf, f, k)
+              : fg     ? pens.fg(info, buf, f)
+                       : pens.bg(info, buf, k);
+    }
+    out.append(buf, std::size_t(end - buf));
+    if (fg) pen_fg_ = cell.fg;
+    if (bg) pen_bg_ = cell.bg;
 }
 
 void Picture::draw_image(const Page& page, std::string& out) {
-    // One image of the whole page, scaled by chafa: the terminal keeps no rows of it to compare.
+    // One image of the whole page, scaled by chafa: the terminal keeps no cells of it to compare.
     rgb_.resize(std::size_t(kWidth) * kHeight * 3);
-    to_rgb(chafa_->palette, page.px.data(), kWidth * kHeight, rgb_.data());
+    const auto& pal = chafa_->palette;
+    for (std::size_t i = 0; i < page.px.size(); ++i) {
+        const std::uint32_t rgb = pal[page.px[i] & 15];
+        rgb_[3 * i] = static_cast<unsigned char>(rgb >> 16);
+        rgb_[3 * i + 1] = static_cast<unsigned char>(rgb >> 8);
+        rgb_[3 * i + 2] = static_cast<unsigned char>(rgb);
+    }
     ChafaCanvas* canvas = chafa_->canvas(box_.cols, box_.rows);
     chafa_canvas_draw_all_pixels(canvas, CHAFA_PIXEL_RGB8, rgb_.data(), kWidth, kHeight,
                                  kWidth * 3);
     GString* text = chafa_canvas_print(canvas, chafa_->info);
-    rows_drawn_ = box_.rows;
+    cells_drawn_ = box_.cols * box_.rows;
     if (caps_.pixels == PixelMode::kitty) out += "\x1b_Ga=d\x1b\\";
     append_cursor_to(out, box_.row, box_.col);
     out.append(text->str, text->len);

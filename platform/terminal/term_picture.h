@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ struct CellBox {
 // cell_h are a cell's size in pixels; when either is 0 a cell is taken as twice as tall as wide.
 CellBox fit_picture(int cols, int rows, int cell_w, int cell_h);
 
-enum class Depth { direct, indexed256, indexed16 };
+// The colours a terminal takes: 24-bit, the 256 (of which chafa uses the 240 that are not the
+// 16 ANSI pens), the 16 ANSI pens, or only the first 8 of them.
+enum class Depth { direct, indexed256, indexed16, indexed8 };
 enum class PixelMode { symbols, sixels, kitty };
 
 struct Caps {
@@ -40,9 +43,14 @@ struct Env {
 };
 bool locale_is_utf8(const Env& env);
 
+// The colours of a terminal description: terminfo's `colors` for term (TERM=linux: the console
+// shows 16, though its entry says 8), raised to direct colour by COLORTERM=truecolor or 24bit.
+// Empty when terminfo has no entry for term.
+std::optional<Depth> depth_from_terminfo(const char* term, const char* colorterm);
+
 class Picture {
   public:
-    // Asks chafa's terminal database about the terminal that envp describes. pixel_size_known:
+    // Asks the terminal database about the terminal that envp describes. pixel_size_known:
     // whether the terminal reported its cells' pixel size (needed for sixel and kitty images).
     Picture(char** envp, bool pixel_size_known);
     ~Picture();
@@ -55,27 +63,43 @@ class Picture {
     // The next render() clears the screen and draws the whole picture, changed or not: for a
     // terminal whose screen may show something else (resumed, or asked to redraw).
     void redraw_all() { need_full_ = true; }
-    // Appends to out what brings the terminal from the last rendered page to this one: only the
-    // rows of cells that changed, or everything after configure() or redraw_all(). False, with
-    // nothing appended, when the page is the one last rendered and no whole redraw is due.
+    // Appends to out what brings the terminal from the last rendered page to this one. With
+    // symbols: only the cells whose pixels changed are drawn again by chafa, and only those that
+    // then differ from what the terminal shows are sent (cursor moves, colours where they change,
+    // the symbols). False, with nothing appended, when the terminal shows this page already.
     bool render(const Page& page, std::string& out);
-    // How many rows of cells chafa drew in the last render().
-    int rows_drawn() const { return rows_drawn_; }
+    // How many cells chafa drew in the last render().
+    int cells_drawn() const { return cells_drawn_; }
 
   private:
     struct Chafa;
-    void draw_rows(const Page& page, int first, int count, std::string& out, bool full);
+    // A cell as the terminal shows it: the symbol and its pens (a palette index, or 0xRRGGBB in
+    // direct colour).
+    struct Cell {
+        std::uint32_t ch = 0;
+        std::int32_t fg = -1, bg = -1;
+        bool operator==(const Cell&) const = default;
+    };
+    void find_changed(const Page& page);
+    void draw_cells(const Page& page, std::string& out);
+    void put(std::string& out, int index, const Cell& cell);
+    void move_to(std::string& out, int index);
+    void set_colours(std::string& out, const Cell& cell);
     void draw_image(const Page& page, std::string& out);
 
     std::unique_ptr<Chafa> chafa_;
     Caps caps_;
     CellBox box_;
-    std::vector<unsigned char> rgb_;  // pixels handed to chafa, RGB8
-    std::vector<int> src_row_;        // the page row each of the canvas's pixel rows shows
-    std::vector<std::uint8_t> last_;  // the page as last rendered
-    std::vector<std::string> rows_;   // each cell row as last sent
+    std::vector<int> src_x_, src_y_;          // the page column / row each of chafa's pixels shows
+    std::vector<std::uint8_t> last_;          // the page as last rendered
+    std::vector<Cell> shown_;                 // the picture's cells as the terminal shows them
+    std::vector<int> changed_;                // the cells to draw again, in reading order
+    std::vector<unsigned char> rgb_;          // pixels handed to chafa, RGB8
+    std::vector<std::uint8_t> dirty_;         // per cell: some pixel of it changed
+    int cursor_ = -1;                         // the cell the cursor is at, -1 when not known
+    std::int32_t pen_fg_ = -1, pen_bg_ = -1;  // the colours set, -1 for the terminal's own
     bool need_full_ = true;
-    int rows_drawn_ = 0;
+    int cells_drawn_ = 0;
 };
 
 }  // namespace plat::term
