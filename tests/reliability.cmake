@@ -10,8 +10,17 @@ foreach(case ends no-display disk-full font)
                        LABELS reliability TIMEOUT 120 SKIP_RETURN_CODE 77)
 endforeach()
 
+# Command lines, captures and displays as a user meets them: one table of whole runs.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_library(failcall MODULE ${reliability_dir}/failcall.c)
+target_link_libraries(failcall PRIVATE ${CMAKE_DL_LIBS})
+add_test(NAME reliability_cli
+         COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/cli.py $<TARGET_FILE:whirlbeak>
+                 $<TARGET_FILE:failcall> ${CMAKE_CURRENT_BINARY_DIR}/reliability_cli)
+set_tests_properties(reliability_cli PROPERTIES LABELS reliability TIMEOUT 120)
+
 if(TARGET window_xclose)
-  foreach(case signals close audio tiny)
+  foreach(case signals close audio tiny auto)
     add_test(NAME reliability_window_${case}
              COMMAND bash ${reliability_dir}/window.sh ${case} $<TARGET_FILE:whirlbeak>
                      $<TARGET_FILE:window_xclose>
@@ -25,7 +34,7 @@ if(TARGET window_xclose)
 endif()
 
 if(WHIRLBEAK_TERMINAL AND TMUX_PROGRAM)
-  foreach(case ends tiny)
+  foreach(case ends tiny auto)
     add_test(NAME reliability_terminal_${case}
              COMMAND bash ${reliability_dir}/terminal.sh ${case} $<TARGET_FILE:whirlbeak>
                      ${CMAKE_CURRENT_BINARY_DIR}/reliability_terminal_${case})

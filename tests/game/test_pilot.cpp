@@ -122,6 +122,19 @@ TEST(Pilot, SideFacingsMatchTheirGoldens) {
     EXPECT_TRUE(matches_golden("pilot_right", right.screen.crop(319, 148, 331, 159)));
 }
 
+TEST(Pilot, EscOnFootEndsTheRunAsInFlight) {
+    // The frame that reads ESC completes, the speaker goes off and the pilot is let go with
+    // the game (his saved background block freed).
+    const Result r = run(walk({{"LEFT", 1}}, 100).key("ESC").wait(500));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    const std::vector<std::string> ev = r.events();
+    ASSERT_GE(ev.size(), 4u);
+    EXPECT_EQ(std::vector<std::string>(ev.end() - 4, ev.end()),
+              (std::vector<std::string>{"key 27", "delay 20", "nosound", "end esc"}));
+    EXPECT_EQ(find_pilot(r.screen), (Found{313, 143, 1})) << "the pilot was not on foot";
+}
+
 TEST(Pilot, EnterDropsNoBombWhileGroundedThoughItDoesAtTheFloorBefore) {
     // At the floor (y = 143) a bomb starts at row 151 and bursts in the frame of the drop.
     Script s = to_the_floor().wait_until(6000).key("ENTER").wait_until(kLongEnough).key("ENTER");

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Whole runs in a terminal inside tmux: ESC and the three stop signals leave whole captures and
 # the terminal as it was; a terminal shrunk to a few cells in flight is lived with.
-#   terminal.sh CASE WHIRLBEAK WORKDIR      CASE: ends | tiny
+#   terminal.sh CASE WHIRLBEAK WORKDIR      CASE: ends | tiny | auto
 set -u
 case_name=$1 bin=$2 work=$3
 source "$(dirname "$0")/lib.sh"
@@ -14,8 +14,9 @@ tmx() { tmux -L "$sock" -f /dev/null "$@"; }
 at_exit "tmux -L '$sock' kill-server"
 
 pid=
-# play NAME ARGS...: the program in a fresh 100x40 tmux session NAME, its terminal's settings
-# saved before and after it; waits until it draws.
+video=--video=terminal
+# play NAME ARGS...: the program ($video) in a fresh 100x40 tmux session NAME with no display,
+# its terminal's settings saved before and after it; waits until it draws.
 play() {
   local name=$1
   shift
@@ -25,9 +26,9 @@ play() {
 #!/bin/sh
 cd '$work'
 export TERM=tmux-256color LANG=C.UTF-8
-unset COLORTERM
+unset COLORTERM DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
 stty -a > $name.before
-sh -c 'echo \$\$ > $name.pid; exec "\$@"' sh '$bin' --video=terminal --audio=off $args 2>$name.err
+sh -c 'echo \$\$ > $name.pid; exec "\$@"' sh '$bin' $video --audio=off $args 2>$name.err
 echo \$? > $name.st.tmp
 mv $name.st.tmp $name.status
 stty -a > $name.after
@@ -91,6 +92,15 @@ tiny)
   ended tiny 0
   captures_ok esc tiny
   grep -q ' key 72$' tiny.txt || fail "the Up typed into the tiny terminal was not read"
+  ;;
+auto)
+  # The default start in a terminal with no display: the game plays in the terminal.
+  video=
+  play auto $(capture_args auto) --keys="wait:100 ENTER"
+  wait_for "the flight" 10 in_flight auto
+  tmx send-keys -t auto Escape
+  ended auto 0
+  captures_ok esc auto
   ;;
 *) fail "unknown case $case_name" ;;
 esac

@@ -2,7 +2,7 @@
 # Whole runs in a window under Xvfb: signals and close requests in the middle of the game's
 # pauses leave whole captures; a missing or vanishing sound device and a tiny window are lived
 # with.
-#   window.sh CASE WHIRLBEAK XCLOSE WORKDIR      CASE: signals | close | audio | tiny
+#   window.sh CASE WHIRLBEAK XCLOSE WORKDIR      CASE: signals | close | audio | tiny | auto
 set -u
 case_name=$1 bin=$2 xclose=$3 work=$4
 source "$(dirname "$0")/lib.sh"
@@ -14,12 +14,14 @@ start_xvfb
 unset SDL_AUDIODRIVER
 
 pid= window= launched_ns=
-# launch NAME ARGS...: the program in the background (stderr to NAME.err); waits for its window.
+video=--video=window
+# launch NAME ARGS...: the program ($video) in the background (stderr to NAME.err); waits for
+# its window.
 launch() {
   local name=$1
   shift
   launched_ns=$(date +%s%N)
-  "$bin" --video=window "$@" >"$name.out" 2>"$name.err" &
+  "$bin" $video "$@" >"$name.out" 2>"$name.err" &
   pid=$!
   at_exit "kill -KILL $pid"
   window=$(timeout 30 xdotool search --sync --pid "$pid" --name '^Whirlbeak$' | head -n 1)
@@ -165,6 +167,14 @@ PY
   xdotool key --window "$window" Escape
   finish tiny 0
   captures_ok esc tiny
+  ;;
+auto)
+  # The default start with a display up: a window, played to the script's ESC.
+  video=
+  launch auto --audio=off $(capture_args auto) --keys="wait:200 ENTER wait:800 ESC"
+  finish auto 0
+  [[ -s auto.err ]] && fail "unexpected messages: $(cat auto.err)"
+  captures_ok esc auto
   ;;
 *) fail "unknown case $case_name" ;;
 esac
