@@ -59,7 +59,10 @@ small_tmpfs() {
 # start_xvfb: an X server on a free display, DISPLAY set; skips when Xvfb cannot start.
 start_xvfb() {
   command -v Xvfb >/dev/null || skip "Xvfb is not installed"
-  Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5>"$work/display.txt" 2>"$work/xvfb.log" &
+  # -noreset: the server would start afresh whenever its last client left, and refuse whoever
+  # connects in that moment.
+  Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp -noreset 5>"$work/display.txt" \
+    2>"$work/xvfb.log" &
   local xvfb=$!
   at_exit "kill $xvfb; wait $xvfb"
   local _

@@ -80,7 +80,10 @@ int overshoot(plat::Backend& b, plat::Screen& s, int n, int ms) {
 // would end the program with status 1 when the answer is read.
 int stale_send() {
     Display* d = XOpenDisplay(nullptr);
-    if (d == nullptr) return 3;
+    if (d == nullptr) {
+        std::fprintf(stderr, "window_driver: cannot open the display again\n");
+        return 3;
+    }
     const Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
     XDestroyWindow(d, w);
     XEvent ev{};

@@ -24,7 +24,9 @@ trap cleanup EXIT
 
 # --- the X server --------------------------------------------------------------------------
 command -v Xvfb >/dev/null || skip "Xvfb is not installed"
-Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5>display.txt 2>xvfb.log &
+# -noreset: the server would start afresh whenever its last client left, and refuse whoever
+# connects in that moment (the next program of a case).
+Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp -noreset 5>display.txt 2>xvfb.log &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [[ -s display.txt ]] && break
@@ -163,7 +165,8 @@ close)
   done
   # SDL wakes its waits with a message to the window over a second connection; when the window
   # is destroyed first (closed as the message goes), the server's BadWindow must not end the run.
-  "$driver" stale 0 >stale.txt 2>&1 || fail "a message to a destroyed window: $(cat stale.txt)"
+  "$driver" stale 0 >stale.txt 2>&1 ||
+    fail "a message to a destroyed window: status $?: $(cat stale.txt)"
   ;;
 
 sound)
