@@ -11,8 +11,7 @@
 #include "clouds/clouds.h"
 #include "game/whirlbeak.h"
 #include "guy/guy.h"
-#include "platform/platform.h"
-#include "platform/runtime.h"
+#include "in_process.h"
 
 struct game_probe {
     static void check(const whirlbeak& g) {
@@ -39,7 +38,7 @@ namespace {
 
 whirlbeak* g_game = nullptr;
 
-void on_delay() {
+void on_delay(unsigned, double) {
     if (g_game != nullptr) game_probe::check(*g_game);
 }
 
@@ -68,23 +67,15 @@ std::string script_from(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size > 4096) return 0;
-    plat::Runtime::reset();
-    plat::Runtime::set_throw_on_end(true);
-    std::string keys = "--keys=wait:0 " + script_from(data, size);
-    char a0[] = "fuzz", a1[] = "--video=headless";
-    char* argv[] = {a0, a1, keys.data(), nullptr};
-    platform::start(3, argv);
-    plat::Runtime::instance().on_delay = on_delay;
     g_game = nullptr;
-    try {
-        g_game = new whirlbeak;
-        g_game->run();
-        delete g_game;
-        g_game = nullptr;
-        plat::Runtime::instance().finish_at_exit();
-    } catch (const plat::Runtime::RunEnded&) {
-        delete g_game;
-        g_game = nullptr;
-    }
+    wbt::run_in_process(
+        {{"--video=headless", "--keys=wait:0 " + script_from(data, size)}, on_delay}, [] {
+            g_game = new whirlbeak;
+            g_game->run();
+            delete g_game;
+            g_game = nullptr;
+        });
+    delete g_game;
+    g_game = nullptr;
     return 0;
 }

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/graphics_binding.h"
 #include "platform/heap.h"
 #include "platform/platform.h"
-#include "platform/runtime.h"
 #include "platform/services.h"
 
 namespace {
@@ -49,7 +49,7 @@ void start_once() {
 }
 
 void check_pages() {
-    plat::Screen& s = plat::Runtime::instance().screen();
+    plat::Screen& s = *plat::graphics_screen();
     for (int p = 0; p < plat::kPages; ++p) {
         const plat::Page& page = s.page(p);
         for (std::uint8_t v : page.px)

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backend.h"
 #include "platform/hershey.h"
 #include "platform/options.h"
 #include "platform/script.h"
@@ -31,7 +32,9 @@ void fuzz_options(std::string_view text) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     plat::Options o;
-    const plat::ParseResult r = plat::parse_options(static_cast<int>(args.size()), argv.data(), o);
+    static const std::vector<plat::VideoChoice> video = plat::video_choices();
+    const plat::ParseResult r =
+        plat::parse_options(static_cast<int>(args.size()), argv.data(), o, video);
     switch (r.kind) {
         case plat::ParseResult::run:
             if (o.scale < 1 || o.scale > 8 || o.volume < 0 || o.volume > 100) std::abort();

@@ -1,8 +1,11 @@
-// The speaker on a real sound device. Apart from the video backends, so that one failing does
-// not take the other down.
+// The speaker on a real sound device, apart from the video backends so that one failing does
+// not take the other down. Like the backends, each sound sink lives in a folder of its own,
+// defines its SinkEntry there and names it with whirlbeak_sound_sink(); --audio=on and auto open
+// the first of them that opens.
 #pragma once
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/tones.h"
@@ -20,9 +23,14 @@ class Speaker : public tones::Reader {
     virtual void close() = 0;
 };
 
-#ifdef WHIRLBEAK_HAVE_AUDIO
-// The timeline's samples are those of the wall clock (platform/clock.h).
-std::unique_ptr<Speaker> make_sdl_speaker(int volume);
-#endif
+struct SinkEntry {
+    const char* name;
+    // volume 0..100; the timeline's samples are those of the wall clock (platform/clock.h).
+    std::unique_ptr<Speaker> (*make)(int volume);
+};
+
+// Every sound sink built in, in the order they are tried.
+std::span<const SinkEntry* const> sound_sinks();
+const SinkEntry* find_sound_sink(std::string_view name);
 
 }  // namespace plat

@@ -1,40 +1,80 @@
-// The graphics calls, each a thin guard in front of the renderer.
+// The graphics calls, bound to the screen that initgraph opened: each is a thin guard in front of
+// the renderer.
 #include "platform/graphics.h"
 
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform/font_file.h"
+#include "platform/graphics_binding.h"
 #include "platform/heap.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
 
 namespace {
 
+plat::Screen* g_screen = nullptr;       // while graphics are open
+std::int16_t g_result = grNoInitGraph;  // what graphresult() reports next
+std::string g_font_warning;             // for the first use of the stroked font
+
+// Ends the program with the old library's message when graphics are not open.
+[[noreturn]] void not_open() {
+    std::fputs("BGI Error: Graphics not initialized (use 'initgraph')\n", stderr);
+    plat::Run::current().end(plat::EndReason::error, 255);
+}
+
 plat::Screen& screen() {
-    plat::Runtime& rt = plat::Runtime::instance();
-    rt.require_graphics();
-    return rt.screen();
+    if (g_screen == nullptr) not_open();
+    return *g_screen;
 }
 
 }  // namespace
 
+namespace plat {
+
+Screen* graphics_screen() {
+    return g_screen;
+}
+
+}  // namespace plat
+
 void initgraph(std::int16_t*, std::int16_t*, const char* pathtodriver) {
-    plat::Runtime& rt = plat::Runtime::instance();
-    rt.initgraph();
-    // The stroked font is looked for where the driver would be: an empty path is the current
-    // directory.
-    const std::string dir = pathtodriver && *pathtodriver ? pathtodriver : ".";
-    rt.screen().set_font_search(dir, "");
+    if (g_screen != nullptr) return;
+    g_screen = plat::Run::current().open_graphics();
+    if (g_screen == nullptr) {
+        g_result = grNotDetected;
+        return;
+    }
+    g_result = grOk;
+    // The stroked font is looked for where the driver would be (an empty path is the current
+    // directory), then in the system's fonts.
+    plat::LoadedFont font = plat::load_stroke_font(pathtodriver ? pathtodriver : "");
+    g_screen->set_stroke_font(std::move(font.font));
+    g_font_warning = std::move(font.warning);
 }
 
 void closegraph() {
-    plat::Runtime::instance().closegraph();
+    if (g_screen == nullptr) return;
+    g_screen = nullptr;
+    plat::Run::current().close_graphics();
 }
+
 std::int16_t graphresult() {
-    return plat::Runtime::instance().graphresult();
+    const std::int16_t r = g_result;
+    if (g_screen != nullptr) g_result = grOk;
+    return r;
 }
 
 void setactivepage(std::int16_t page) {
-    plat::Runtime::instance().setactivepage(page);
+    plat::Screen& s = screen();
+    plat::Run::current().trace("active " + std::to_string(page));
+    s.setactivepage(page);
 }
+
 void setvisualpage(std::int16_t page) {
-    plat::Runtime::instance().setvisualpage(page);
+    plat::Screen& s = screen();
+    plat::Run::current().trace("visual " + std::to_string(page));
+    s.setvisualpage(page);
 }
 
 std::int16_t getmaxx() {
@@ -55,10 +95,9 @@ void setfillstyle(std::int16_t pattern, std::int16_t color) {
 }
 
 void settextstyle(std::int16_t font, std::int16_t direction, std::int16_t charsize) {
-    plat::Screen& s = screen();
-    s.settextstyle(font, direction, charsize);
-    const std::string warning = s.take_font_warning();
-    if (!warning.empty()) plat::Runtime::instance().warn(warning);
+    screen().settextstyle(font, direction, charsize);
+    if (font == 1 && !g_font_warning.empty())
+        plat::Run::current().warn(std::exchange(g_font_warning, std::string{}));
 }
 
 void settextjustify(std::int16_t horiz, std::int16_t vert) {

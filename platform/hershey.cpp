@@ -1,9 +1,6 @@
 #include "platform/hershey.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 namespace plat {
 
@@ -115,20 +112,6 @@ std::optional<StrokeFont> parse_jhf(std::string_view text) {
         font.baseline_ = bottom;
     }
     return font;
-}
-
-std::optional<StrokeFont> load_jhf_file(const std::string& path) {
-    std::error_code ec;
-    // Only a regular file: a directory or a pipe of that name must not block or fail oddly.
-    if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxJhfBytes) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    return parse_jhf(text);
 }
 
 }  // namespace plat

@@ -48,11 +48,4 @@ class StrokeFont {
 // bad input and allocates no more than the text's own size suggests.
 std::optional<StrokeFont> parse_jhf(std::string_view text);
 
-// The largest file load_jhf_file reads; anything longer is not a font of ours.
-constexpr std::size_t kMaxJhfBytes = 1 << 20;
-
-// Reads and parses the regular file at path; nothing when it is missing, unreadable, too large
-// or malformed.
-std::optional<StrokeFont> load_jhf_file(const std::string& path);
-
 }  // namespace plat

@@ -25,9 +25,7 @@ Keys:
   ESC           quit
 
 Options (each also as --name VALUE):
-  --video=MODE        window, terminal, headless or auto (default auto: a window when a
-                      display opens, else the terminal when stdin and stdout are terminals)
-  --audio=MODE        on, off or auto (default auto; off with --video=headless)
+@VIDEO@  --audio=MODE        on, off or auto (default auto; off with --video=headless)
   --scale=N           first window size 640*N by 480*N, N from 1 to 8 (default 2)
   --fullscreen        start full screen; Alt+Enter and F11 toggle it in the window
   --volume=N          speaker loudness, 0 to 100 (default 50)
@@ -53,6 +51,14 @@ captures, environment and exit statuses.
 )";
 
 const std::string kSeeHelp = "; see whirlbeak --help";
+
+// "window, terminal, headless or auto"
+std::string video_modes(std::span<const VideoChoice> video) {
+    std::string s;
+    for (const VideoChoice& v : video) s += v.name + ", ";
+    if (!s.empty()) s.replace(s.size() - 2, 2, " or ");
+    return s + "auto";
+}
 
 struct Valued {
     Valued(const char* n, const char* a) : name(n), accepted(a) {}
@@ -118,15 +124,50 @@ std::string named_option(const std::string& what, const std::vector<std::string>
     return best;
 }
 
+// The --video line of the help: the backends' names, and what auto picks.
+std::string video_help(std::span<const VideoChoice> video) {
+    std::string text = video_modes(video) + " (default auto: ";
+    bool first = true;
+    for (const VideoChoice& v : video) {
+        if (v.auto_help.empty()) continue;
+        text += (first ? "" : ", else ") + v.auto_help;
+        first = false;
+    }
+    text += ")";
+    // Words wrapped into the help's second column.
+    constexpr std::size_t kIndent = 22, kWidth = 92;
+    std::string out = "  --video=MODE" + std::string(kIndent - 14, ' ');
+    std::size_t col = kIndent;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (col > kIndent && col + 1 + word.size() > kWidth) {
+            out += "\n" + std::string(kIndent, ' ');
+            col = kIndent;
+        } else if (col > kIndent) {
+            out += ' ';
+            ++col;
+        }
+        out += word;
+        col += word.size();
+        at = end + 1;
+    }
+    return out + "\n";
+}
+
 }  // namespace
 
-ParseResult parse_options(int argc, char** argv, Options& out) {
+ParseResult parse_options(int argc, char** argv, Options& out,
+                          std::span<const VideoChoice> video_choices) {
     out = Options{};
     CLI::App app{"whirlbeak"};
     app.set_help_flag();
     app.allow_extras();
 
-    Valued video{"--video", "window, terminal, headless or auto"};
+    const std::string video_accepted = video_modes(video_choices);
+    Valued video{"--video", video_accepted.c_str()};
     Valued audio{"--audio", "on, off or auto"};
     Valued scale{"--scale", "a whole number from 1 to 8"};
     Valued volume{"--volume", "a whole number from 0 to 100"};
@@ -183,7 +224,11 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
         }
     }
 
-    if (help) return {ParseResult::exit_ok, kHelp};
+    if (help) {
+        std::string text = kHelp;
+        text.replace(text.find("@VIDEO@"), 7, video_help(video_choices));
+        return {ParseResult::exit_ok, text};
+    }
     if (version)
         return {ParseResult::exit_ok, std::string("whirlbeak ") + WHIRLBEAK_VERSION + "\n"};
 
@@ -201,16 +246,10 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
     };
 
     if (video.opt->count()) {
-        if (video.value == "auto")
-            out.video = VideoMode::auto_;
-        else if (video.value == "window")
-            out.video = VideoMode::window;
-        else if (video.value == "terminal")
-            out.video = VideoMode::terminal;
-        else if (video.value == "headless")
-            out.video = VideoMode::headless;
-        else
-            return bad(video, "is not a video mode");
+        bool known = video.value == "auto";
+        for (const VideoChoice& v : video_choices) known = known || v.name == video.value;
+        if (!known) return bad(video, "is not a video mode");
+        out.video = video.value;
     }
     if (audio.opt->count()) {
         if (audio.value == "auto")
@@ -221,7 +260,6 @@ ParseResult parse_options(int argc, char** argv, Options& out) {
             out.audio = AudioMode::off;
         else
             return bad(audio, "is not an audio mode");
-        out.audio_given = true;
     }
     struct Ranged {
         Valued& v;

@@ -2,17 +2,16 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 
 namespace plat {
 
-enum class VideoMode { auto_, window, terminal, headless };
 enum class AudioMode { auto_, on, off };
 
 struct Options {
-    VideoMode video = VideoMode::auto_;
+    std::string video = "auto";  // a backend's name, or auto
     AudioMode audio = AudioMode::auto_;
-    bool audio_given = false;
     int scale = 2;
     bool fullscreen = false;
     int volume = 50;
@@ -28,6 +27,13 @@ struct ParseResult {
     std::string output;  // text for stdout (help/version) or the one error line for stderr
 };
 
+// A value of --video other than auto: a backend's name, and for --help what --video=auto needs
+// to pick it ("a window when a display opens"; empty when auto never picks it).
+struct VideoChoice {
+    std::string name;
+    std::string auto_help;
+};
+
 // Reads argv[1..argc-1] into out (reset to the defaults first); prints nothing and never exits.
 //   run:     out holds the options.
 //   exit_ok: output is the --help or --version text for stdout, ending in a newline.
@@ -37,6 +43,6 @@ struct ParseResult {
 // Every option is --name=VALUE or --name VALUE; a repeated option takes its last value;
 // positional arguments, unknown options and --keys with --keys-file are errors. --help and
 // --version win over bad values, but not over unknown options or arguments.
-ParseResult parse_options(int argc, char** argv, Options& out);
+ParseResult parse_options(int argc, char** argv, Options& out, std::span<const VideoChoice> video);
 
 }  // namespace plat

@@ -9,18 +9,12 @@
 #include "platform/font8x8.h"
 #include "platform/hershey.h"
 
-#ifndef WHIRLBEAK_FONT_DIR
-#define WHIRLBEAK_FONT_DIR "/usr/share/hershey-fonts"
-#endif
-
 namespace plat {
 
 namespace {
 
 constexpr int kMaxX = kWidth - 1;
 constexpr int kMaxY = kHeight - 1;
-constexpr char kTriplexFile[] = "rowmant.jhf";
-constexpr char kDefaultFontDir[] = ".";
 // Stroked glyphs are drawn size / 3 pixels per font unit: size 8 makes the 21-unit capital
 // about 56 pixels tall.
 constexpr int kStrokeDen = 3;
@@ -150,37 +144,14 @@ void Screen::setfillstyle(int /*pattern*/, int c) {
 // ---------------------------------------------------------------------------------------------
 // Text
 
-void Screen::set_font_search(std::string first_dir, std::string system_dir) {
-    font_dir_ = std::move(first_dir);
-    system_font_dir_ = std::move(system_dir);
-    // The next use of font 1 looks again, in the new places.
-    triplex_.reset();
-    triplex_tried_ = false;
-}
-
-std::string Screen::take_font_warning() {
-    return std::exchange(font_warning_, std::string{});
-}
-
-void Screen::load_triplex() {
-    triplex_tried_ = true;
-    const std::string first = font_dir_.empty() ? kDefaultFontDir : font_dir_;
-    const std::string system = system_font_dir_.empty() ? WHIRLBEAK_FONT_DIR : system_font_dir_;
-    for (const std::string& dir : {first, system}) {
-        if (std::optional<StrokeFont> f = load_jhf_file(dir + "/" + kTriplexFile)) {
-            triplex_ = std::make_unique<StrokeFont>(std::move(*f));
-            return;
-        }
-    }
-    font_warning_ = std::string("cannot load the stroked font ") + kTriplexFile + " (looked in " +
-                    first + " and " + system + "); using the 8x8 font";
+void Screen::set_stroke_font(std::unique_ptr<const StrokeFont> font) {
+    triplex_ = std::move(font);
 }
 
 void Screen::settextstyle(int font, int direction, int size) {
     font_ = font;
     direction_ = direction;
     size_ = std::clamp(size, 1, 10);
-    if (font_ == 1 && !triplex_tried_) load_triplex();
 }
 
 void Screen::settextjustify(int h, int v) {
@@ -192,12 +163,9 @@ void Screen::outtextxy(int x, int y, const char* s) {
     if (s == nullptr) return;
     x = c16(x);
     y = c16(y);
-    if (font_ == 1) {
-        if (!triplex_tried_) load_triplex();
-        if (triplex_) {
-            text_stroked(x, y, s);
-            return;
-        }
+    if (font_ == 1 && triplex_) {
+        text_stroked(x, y, s);
+        return;
     }
     text8x8(x, y, s);
 }

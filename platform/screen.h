@@ -61,17 +61,15 @@ class Screen {
     int color() const { return color_; }
     int fillcolor() const { return fill_; }
 
-    // Font 1 is the stroked triplex font, every other number the 8 x 8 font; the size is kept
-    // within 1..10. Text is drawn left to right whatever the direction.
+    // Font 1 is the stroked font handed over by set_stroke_font (the 8 x 8 font while there is
+    // none), every other number the 8 x 8 font; the size is kept within 1..10. Text is drawn
+    // left to right whatever the direction.
     void settextstyle(int font, int direction, int size);
     // h: 0 left, 1 centre, 2 right of x; v: 0 bottom, 1 centre, 2 top at y. Others are ignored.
     void settextjustify(int h, int v);
     void outtextxy(int x, int y, const char* s);
-    // Where the stroked font is looked for (current directory first, then the system's
-    // hershey-fonts folder); set before the first settextstyle(1, ...). Empty: the defaults.
-    void set_font_search(std::string first_dir, std::string system_dir);
-    // Set after a stroked font could not be loaded: the warning line to show, once.
-    std::string take_font_warning();
+    // The stroked font of font 1 (font_file.h reads one); null: none.
+    void set_stroke_font(std::unique_ptr<const StrokeFont> font);
 
     void line(int x1, int y1, int x2, int y2);
     void putpixel(int x, int y, int c);
@@ -89,7 +87,7 @@ class Screen {
     // op: 0 copy, 1 xor, 2 or, 3 and, 4 copy of the inverted image; any other op is ignored.
     void putimage(int l, int t, const void* buf, std::size_t buf_size, int op);
 
-    // The stroked font in use for font 1, after settextstyle(1, ...) loaded it; null otherwise.
+    // The stroked font in use for font 1; null when there is none.
     const StrokeFont* stroke_font() const { return triplex_.get(); }
 
     // Half widths of the rows of the ellipse with radii (rx, ry): w[d] for the rows d above and
@@ -101,7 +99,6 @@ class Screen {
 
   private:
     Page& act() { return pages_[active_]; }
-    void load_triplex();
     // The half width of the ellipse row d rows from the centre, -1 outside the ellipse.
     int row_width(const EllipseRows* rows, int rx, int ry, int d) const;
     const EllipseRows* ellipse_rows(int rx, int ry);
@@ -115,9 +112,7 @@ class Screen {
     int active_ = 0, visual_ = 0;
     int color_ = 15, fill_ = 15;
     int font_ = 0, direction_ = 0, size_ = 1, hjust_ = 0, vjust_ = 2;
-    std::string font_dir_, system_font_dir_, font_warning_;
-    std::unique_ptr<StrokeFont> triplex_;
-    bool triplex_tried_ = false;
+    std::unique_ptr<const StrokeFont> triplex_;
     std::array<EllipseRows, 16> ellipse_cache_;
 };
 

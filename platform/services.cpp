@@ -2,33 +2,73 @@
 #include "platform/services.h"
 
 #include <cstdio>
+#include <string>
 
 #include "platform/heap.h"
 #include "platform/platform.h"
-#include "platform/runtime.h"
+#include "platform/run.h"
+#include "platform/run_hooks.h"
 
 namespace platform {
 
 void start(int argc, char** argv) {
-    plat::Runtime::instance().start(argc, argv);
+    plat::Run::current().start(argc, argv);
 }
 
 }  // namespace platform
 
 int kbhit() {
-    return plat::Runtime::instance().kbhit();
+    plat::Run& run = plat::Run::current();
+    run.deliver_due();
+    run.output().poll();
+    run.check_stop();
+    if (!run.input().keys().empty()) return 1;
+    if (run.script_over()) run.end(plat::EndReason::script);
+    return 0;
 }
+
 int getch() {
-    return plat::Runtime::instance().getch();
+    plat::Run& run = plat::Run::current();
+    plat::KeyBuffer& keys = run.input().keys();
+    for (;;) {
+        run.deliver_due();
+        run.output().poll();
+        run.check_stop();
+        if (!keys.empty()) {
+            const int code = keys.pop_code();
+            run.trace("key " + std::to_string(code));
+            return code;
+        }
+        if (!run.clock().real() && run.output().backend() != nullptr) {
+            if (!run.input().keys_left()) {
+                // Nothing will ever come: let the remaining shots see the screen, then stop.
+                run.wait_for(run.input().end_ms(), false);
+                run.end(plat::EndReason::script);
+            }
+            run.wait_for(run.input().next_due(), false);
+        } else {
+            run.wait_for(run.input().next_due(), true);
+        }
+    }
 }
+
 void delay(unsigned ms) {
-    plat::Runtime::instance().delay(ms);
+    plat::Run& run = plat::Run::current();
+    run.before_delay(ms);
+    run.trace("delay " + std::to_string(ms));
+    run.wait_for(run.now() + static_cast<double>(ms), false);
 }
+
 void sound(unsigned hz) {
-    plat::Runtime::instance().sound(hz);
+    plat::Run& run = plat::Run::current();
+    run.trace("sound " + std::to_string(hz));
+    run.speaker(hz);
 }
+
 void nosound() {
-    plat::Runtime::instance().nosound();
+    plat::Run& run = plat::Run::current();
+    run.trace("nosound");
+    run.speaker(0);
 }
 
 void* farmalloc(std::uint32_t nbytes) {
@@ -36,7 +76,7 @@ void* farmalloc(std::uint32_t nbytes) {
     if (p == nullptr) {
         std::fprintf(stderr, "whirlbeak: out of memory (a block of %lu bytes)\n",
                      static_cast<unsigned long>(nbytes));
-        plat::Runtime::instance().end(plat::EndReason::error, 1);
+        plat::Run::current().end(plat::EndReason::error, 1);
     }
     return p;
 }
@@ -48,7 +88,11 @@ void farfree(void* block) {
 int int86(int intno, union REGS* inregs, union REGS* outregs) {
     if (inregs == nullptr) return 0;
     const REGS in = *inregs;
-    if (intno == 0x10 && in.h.ah == 0x00) plat::Runtime::instance().set_video_mode(in.h.al);
+    if (intno == 0x10 && in.h.ah == 0x00) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "mode %X", static_cast<unsigned>(in.h.al));
+        plat::Run::current().trace(buf);
+    }
     if (outregs != nullptr) *outregs = in;
     return in.x.ax;
 }

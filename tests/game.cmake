@@ -7,7 +7,8 @@ add_executable(test_game
   ${CMAKE_CURRENT_LIST_DIR}/game/test_bomb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/test_clouds.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/test_pilot.cpp)
-target_link_libraries(test_game PRIVATE PNG::PNG GTest::gtest_main)
+target_link_libraries(test_game PRIVATE whirlbeak_png_reader GTest::gtest_main)
+target_include_directories(test_game PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(test_game PRIVATE
   WHIRLBEAK_BIN="$<TARGET_FILE:whirlbeak>"
   WHIRLBEAK_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/game/golden")

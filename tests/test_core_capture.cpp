@@ -13,11 +13,26 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture.h"
+#include "platform/atomic_file.h"
+#include "platform/palette.h"
+#include "platform/png.h"
+#include "platform/trace.h"
+#include "platform/wav.h"
+#include "png_reader.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+bool decode_png(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>& rgb, int& w,
+                int& h) {
+    wbt::RgbImage img;
+    if (!wbt::decode_png(data, img)) return false;
+    rgb = std::move(img.rgb);
+    w = img.w;
+    h = img.h;
+    return true;
+}
 
 class Dir : public ::testing::Test {
   protected:
@@ -161,7 +176,7 @@ TEST(Png, RoundTripsEveryColourDeterministically) {
 
     std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
-    ASSERT_TRUE(plat::decode_png(png, rgb, w, h));
+    ASSERT_TRUE(decode_png(png, rgb, w, h));
     ASSERT_EQ(w, plat::kWidth);
     ASSERT_EQ(h, plat::kHeight);
     for (int i = 0; i < plat::kWidth * plat::kHeight; ++i) {
@@ -179,13 +194,13 @@ TEST_F(PngFile, WritePngWritesADecodablePage) {
     ASSERT_TRUE(plat::write_png(at("s.png"), *page, err)) << err;
     std::vector<std::uint8_t> rgb;
     int w = 0, h = 0;
-    ASSERT_TRUE(plat::decode_png(slurp(at("s.png")), rgb, w, h));
+    ASSERT_TRUE(decode_png(slurp(at("s.png")), rgb, w, h));
     const std::size_t i = (5 * plat::kWidth + 7) * 3;
     EXPECT_EQ(rgb[i], 0xFF);
     EXPECT_EQ(rgb[i + 2], 0x55);
     EXPECT_EQ(rgb[i + 3], 0) << "its neighbour stays black";
     EXPECT_FALSE(plat::write_png(at("none") + "/s.png", *page, err));
-    EXPECT_FALSE(plat::decode_png({1, 2, 3}, rgb, w, h));
+    EXPECT_FALSE(decode_png({1, 2, 3}, rgb, w, h));
 }
 
 // ---- WAV ----

@@ -13,17 +13,20 @@ plat::ParseResult parse(std::vector<std::string> args, plat::Options& out) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    return plat::parse_options(static_cast<int>(args.size()), argv.data(), out);
+    // The backends of a full build, as the program's table lists them.
+    static const plat::VideoChoice video[] = {
+        {"window", "a window when a display opens"},
+        {"terminal", "the terminal when stdin and stdout are terminals"},
+        {"headless", ""}};
+    return plat::parse_options(static_cast<int>(args.size()), argv.data(), out, video);
 }
 
 std::string describe(const plat::Options& o) {
-    const char* video[] = {"auto", "window", "terminal", "headless"};
     const char* audio[] = {"auto", "on", "off"};
     auto opt = [](const char* name, const std::optional<std::string>& v) {
         return v ? std::string(" ") + name + "=" + *v : std::string();
     };
-    return std::string("video=") + video[static_cast<int>(o.video)] +
-           " audio=" + audio[static_cast<int>(o.audio)] + (o.audio_given ? "!" : "") +
+    return std::string("video=") + o.video + " audio=" + audio[static_cast<int>(o.audio)] +
            " scale=" + std::to_string(o.scale) + " fs=" + (o.fullscreen ? "1" : "0") +
            " volume=" + std::to_string(o.volume) + opt("keys", o.keys) +
            opt("keys-file", o.keys_file) + opt("trace", o.trace) + opt("wav", o.wav) +
@@ -42,9 +45,9 @@ TEST(Options, AcceptsGoodCommandLinesInBothForms) {
         {{"--video=headless"}, "video=headless audio=auto scale=2 fs=0 volume=50"},
         {{"--video", "window"}, "video=window audio=auto scale=2 fs=0 volume=50"},
         {{"--video=terminal", "--video=auto"}, defaults},
-        {{"--audio=off"}, "video=auto audio=off! scale=2 fs=0 volume=50"},
-        {{"--audio", "auto"}, "video=auto audio=auto! scale=2 fs=0 volume=50"},
-        {{"--audio", "on"}, "video=auto audio=on! scale=2 fs=0 volume=50"},
+        {{"--audio=off"}, "video=auto audio=off scale=2 fs=0 volume=50"},
+        {{"--audio", "auto"}, "video=auto audio=auto scale=2 fs=0 volume=50"},
+        {{"--audio", "on"}, "video=auto audio=on scale=2 fs=0 volume=50"},
         {{"--scale=8", "--volume", "0"}, "video=auto audio=auto scale=8 fs=0 volume=0"},
         {{"--scale", "1", "--volume=100"}, "video=auto audio=auto scale=1 fs=0 volume=100"},
         {{"--scale=3", "--scale", "5"}, "video=auto audio=auto scale=5 fs=0 volume=50"},

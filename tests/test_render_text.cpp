@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/font8x8.h"
+#include "platform/font_file.h"
 #include "platform/hershey.h"
 #include "platform/screen.h"
 
@@ -225,9 +226,10 @@ TEST(Stroked, LoadsFromTheFirstDirectoryAndScalesWithSize) {
     TempDir dir;
     dir.write("rowmant.jhf", tiny_font());
     Screen s;
-    s.set_font_search(dir.path.string(), "/nonexistent");
+    plat::LoadedFont font = plat::load_stroke_font(dir.path.string(), "/nonexistent");
+    EXPECT_EQ(font.warning, "");
+    s.set_stroke_font(std::move(font.font));
     s.settextstyle(1, 0, 3);  // one pixel per font unit
-    EXPECT_EQ(s.take_font_warning(), "");
     ASSERT_NE(s.stroke_font(), nullptr);
     s.settextjustify(0, 0);  // left, baseline
     s.setcolor(2);
@@ -257,14 +259,15 @@ TEST(Stroked, LoadsFromTheFirstDirectoryAndScalesWithSize) {
 TEST(Stroked, TitleFitsAndHasTheHeightWanted) {
     if (system_font_text().empty()) GTEST_SKIP() << "no rowmant.jhf in " << kSystemFontDir;
     Screen s;
-    s.set_font_search("/nonexistent", kSystemFontDir);
+    plat::LoadedFont font = plat::load_stroke_font("/nonexistent", kSystemFontDir);
+    s.set_stroke_font(std::move(font.font));
     s.setfillstyle(1, 3);
     s.bar(0, 0, 639, 149);
     s.settextstyle(1, 0, 8);
     s.settextjustify(1, 1);
     s.setcolor(4);
     s.outtextxy(319, 66, "Whirlbeak");
-    EXPECT_EQ(s.take_font_warning(), "");
+    EXPECT_EQ(font.warning, "");
     Rect red;
     for (int y = 0; y < 200; ++y)
         for (int x = 0; x < 640; ++x)
@@ -293,14 +296,13 @@ TEST(Stroked, FallsBackTo8x8WithOneWarning) {
     };
     for (const auto& [first, system] : searches) {
         Screen s;
-        s.set_font_search(first, system);
+        plat::LoadedFont font = plat::load_stroke_font(first, system);
+        EXPECT_EQ(font.font, nullptr);
+        EXPECT_EQ(font.warning, "cannot load the stroked font rowmant.jhf (looked in " + first +
+                                    " and " + system + "); using the 8x8 font");
+        s.set_stroke_font(std::move(font.font));
         s.settextstyle(1, 0, 2);
         EXPECT_EQ(s.stroke_font(), nullptr);
-        EXPECT_EQ(s.take_font_warning(), "cannot load the stroked font rowmant.jhf (looked in " +
-                                             first + " and " + system + "); using the 8x8 font");
-        EXPECT_EQ(s.take_font_warning(), "");
-        s.settextstyle(1, 0, 2);  // asked again: no second try, no second warning
-        EXPECT_EQ(s.take_font_warning(), "");
         s.settextjustify(0, 2);
         s.setcolor(4);
         s.outtextxy(10, 20, "A");

@@ -13,7 +13,7 @@ find_package(X11 REQUIRED)
 add_executable(window_xclose ${CMAKE_CURRENT_LIST_DIR}/window/xclose.c)
 target_link_libraries(window_xclose PRIVATE X11::X11)
 add_executable(window_shotcmp ${CMAKE_CURRENT_LIST_DIR}/window/shotcmp.cpp)
-target_link_libraries(window_shotcmp PRIVATE whirlbeak_platform PNG::PNG)
+target_link_libraries(window_shotcmp PRIVATE whirlbeak_platform whirlbeak_png_reader)
 add_executable(window_driver ${CMAKE_CURRENT_LIST_DIR}/window/driver.cpp)
 target_link_libraries(window_driver PRIVATE whirlbeak_platform X11::X11)
 

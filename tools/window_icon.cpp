@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "chopper/chopper.h"
-#include "platform/capture.h"
 #include "platform/graphics.h"
+#include "platform/graphics_binding.h"
+#include "platform/palette.h"
 #include "platform/platform.h"
-#include "platform/runtime.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
     bar(0, 0, getmaxx(), getmaxy());
     chopper* helicopter = new chopper(kX + 10, kY);
     helicopter->move(1);
-    const plat::Screen& screen = plat::Runtime::instance().screen();
+    const plat::Screen& screen = *plat::graphics_screen();
 
     // The sprite's box: columns x-10..x+20, rows y-5..y+4, shown 2.4 times as tall per pixel.
     const double x0 = kX - 10, w = 31, y0 = kY - 5, h = 10;

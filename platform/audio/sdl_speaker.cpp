@@ -136,8 +136,8 @@ class SdlSpeaker final : public Speaker {
 
 }  // namespace
 
-std::unique_ptr<Speaker> make_sdl_speaker(int volume) {
-    return std::make_unique<SdlSpeaker>(volume);
-}
+extern const SinkEntry sdl_sound_sink{"sdl", [](int volume) -> std::unique_ptr<Speaker> {
+                                          return std::make_unique<SdlSpeaker>(volume);
+                                      }};
 
 }  // namespace plat

@@ -13,7 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/notify.h"
+#include "platform/run_stop.h"
 #include "platform/terminal/term_keys.h"
 #include "platform/terminal/term_mode.h"
 #include "platform/terminal/term_picture.h"
@@ -88,7 +88,7 @@ class TerminalBackend final : public Backend {
     void wait_until(double deadline, bool wake_on_key) override {
         if (!open_) return;
         for (;;) {
-            if (signal_stop_requested()) return;
+            if (stop_ != Stop::none || signal_stop_requested()) return;
             double t = now();
             present_if_due(t);
             if (t >= deadline) return;
@@ -114,8 +114,9 @@ class TerminalBackend final : public Backend {
         force_lone_escape(now());
     }
 
-    bool quit_requested() const override { return false; }
+    Stop stop() const override { return stop_; }
     bool real_time() const override { return true; }
+    bool owns_terminal() const override { return true; }
 
   private:
     struct Size {
@@ -167,11 +168,11 @@ class TerminalBackend final : public Backend {
     // Reads what the terminal sent; returns the number of keystrokes that entered the buffer.
     int read_input(short revents) {
         if (!(revents & POLLIN)) {
-            if (revents & (POLLHUP | POLLERR | POLLNVAL)) request_signal_stop();  // hung up
+            if (revents & (POLLHUP | POLLERR | POLLNVAL)) stop_ = Stop::hung_up;
             return 0;
         }
         if (termkey_advisereadable(tk_) == TERMKEY_RES_EOF) {
-            request_signal_stop();
+            stop_ = Stop::hung_up;
             return 0;
         }
         int got = 0;
@@ -195,7 +196,7 @@ class TerminalBackend final : public Backend {
 
     int deliver(const TermKeyKey& key) {
         const term::KeyAction a = decoder_.decode(tk_, key);
-        if (a.kind == term::KeyAction::stop) request_signal_stop();
+        if (a.kind == term::KeyAction::stop) stop_ = Stop::interrupted;
         if (a.kind == term::KeyAction::redraw) picture_->redraw_all();
         if (a.kind != term::KeyAction::key) return 0;
         host_.keys.push(a.stroke);
@@ -203,6 +204,7 @@ class TerminalBackend final : public Backend {
     }
 
     Host& host_;
+    Stop stop_ = Stop::none;
     TermKey* tk_ = nullptr;
     term::KeyDecoder decoder_;
     std::unique_ptr<term::Picture> picture_;
@@ -217,8 +219,11 @@ class TerminalBackend final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_terminal_backend(Host& host, const Options& options) {
-    return std::make_unique<TerminalBackend>(host, options);
-}
+extern const BackendEntry terminal_backend{
+    "terminal", "the terminal when stdin and stdout are terminals", "terminal",
+    [] { return ::isatty(STDIN_FILENO) && ::isatty(STDOUT_FILENO); },
+    [](Host& host, const Options& options) -> std::unique_ptr<Backend> {
+        return std::make_unique<TerminalBackend>(host, options);
+    }};
 
 }  // namespace plat

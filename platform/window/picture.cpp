@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/capture.h"
+#include "platform/palette.h"
 
 namespace plat::window {
 

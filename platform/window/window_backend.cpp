@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/backend.h"
-#include "platform/capture.h"
 #include "platform/clock.h"
-#include "platform/notify.h"
+#include "platform/palette.h"
+#include "platform/run_stop.h"
 #include "platform/window/keymap.h"
 #include "platform/window/picture.h"
 #include "platform/window/sdl_video.h"
@@ -20,7 +20,7 @@ namespace plat {
 namespace window {
 
 void set_sdl_hints() {
-    // The runtime has its own SIGINT/SIGTERM/SIGHUP handlers.
+    // The run has its own SIGINT/SIGTERM/SIGHUP handlers.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // The game's keys are not a screensaver's business, but a desktop's is.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -158,7 +158,7 @@ class WindowBackend final : public Backend {
         if (redraw_ || exposed_) present();
     }
 
-    bool quit_requested() const override { return quit_; }
+    Stop stop() const override { return quit_ ? Stop::closed : Stop::none; }
     bool real_time() const override { return true; }
 
   private:
@@ -440,15 +440,16 @@ class WindowBackend final : public Backend {
 }  // namespace
 }  // namespace window
 
-std::unique_ptr<Backend> make_window_backend(Host& host, const Options& options) {
-    return std::make_unique<window::WindowBackend>(host, options);
-}
-
-bool window_display_available() {
-    std::string why;
-    if (!window::init_display_video(why)) return false;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    return true;
-}
+extern const BackendEntry window_backend{
+    "window", "a window when a display opens", "display",
+    [] {
+        std::string why;
+        if (!window::init_display_video(why)) return false;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return true;
+    },
+    [](Host& host, const Options& options) -> std::unique_ptr<Backend> {
+        return std::make_unique<window::WindowBackend>(host, options);
+    }};
 
 }  // namespace plat

@@ -1,6 +1,5 @@
 #include "harness.h"
 
-#include <png.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +11,9 @@
 #include <iterator>
 #include <set>
 #include <sstream>
+
+#include "platform/palette.h"
+#include "png_reader.h"
 
 #ifndef WHIRLBEAK_BIN
 #error "WHIRLBEAK_BIN must name the whirlbeak binary"
@@ -25,12 +27,7 @@ namespace fs = std::filesystem;
 namespace wbt {
 namespace {
 
-constexpr std::uint8_t kPalette[16][3] = {
-    {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-    {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-    {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-    {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
-};
+using plat::kPalette;
 
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -112,22 +109,11 @@ int Image::count(std::uint8_t colour) const {
 }
 
 bool read_png(const std::string& path, Image& out, std::string& err) {
-    png_image im;
-    std::memset(&im, 0, sizeof im);
-    im.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&im, path.c_str())) {
-        err = path + ": " + im.message;
-        return false;
-    }
-    im.format = PNG_FORMAT_RGB;
-    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(im));
-    if (!png_image_finish_read(&im, nullptr, rgb.data(), 0, nullptr)) {
-        err = path + ": " + im.message;
-        png_image_free(&im);
-        return false;
-    }
-    out.w = static_cast<int>(im.width);
-    out.h = static_cast<int>(im.height);
+    RgbImage in;
+    if (!wbt::read_png(path, in, err)) return false;
+    const std::vector<std::uint8_t>& rgb = in.rgb;
+    out.w = in.w;
+    out.h = in.h;
     out.px.assign(static_cast<std::size_t>(out.w) * out.h, kNotInPalette);
     for (std::size_t i = 0; i < out.px.size(); ++i)
         for (std::uint8_t c = 0; c < 16; ++c)
@@ -139,22 +125,12 @@ bool read_png(const std::string& path, Image& out, std::string& err) {
 }
 
 bool write_png(const std::string& path, const Image& img, std::string& err) {
-    std::vector<std::uint8_t> rgb(img.px.size() * 3);
+    RgbImage out{img.w, img.h, std::vector<std::uint8_t>(img.px.size() * 3)};
     for (std::size_t i = 0; i < img.px.size(); ++i) {
         const std::uint8_t c = img.px[i] < 16 ? img.px[i] : 13;  // off-palette shows magenta
-        std::memcpy(&rgb[3 * i], kPalette[c], 3);
+        std::memcpy(&out.rgb[3 * i], kPalette[c], 3);
     }
-    png_image im;
-    std::memset(&im, 0, sizeof im);
-    im.version = PNG_IMAGE_VERSION;
-    im.width = static_cast<png_uint_32>(img.w);
-    im.height = static_cast<png_uint_32>(img.h);
-    im.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&im, path.c_str(), 0, rgb.data(), 0, nullptr)) {
-        err = path + ": " + im.message;
-        return false;
-    }
-    return true;
+    return wbt::write_png(path, out, err);
 }
 
 std::string colour_name(std::uint8_t c) {

@@ -8,8 +8,7 @@
 #include <string>
 
 #include "game/whirlbeak.h"
-#include "platform/platform.h"
-#include "platform/runtime.h"
+#include "in_process.h"
 
 namespace {
 
@@ -22,6 +21,7 @@ long rss_anon_kb() {
 }
 
 long g_calls = 0, g_peak = 0, g_peak_first_minute = -1, g_samples = 0;
+double g_now = 0;
 
 void sample() {
     const long kb = rss_anon_kb();
@@ -29,9 +29,9 @@ void sample() {
     if (kb > g_peak) g_peak = kb;
 }
 
-void on_delay() {
+void on_delay(unsigned, double t) {
     // Every pause of the first minute is looked at; later, every 500th (a frame has 2 to 8).
-    const double t = plat::Runtime::instance().clock_ms();
+    g_now = t;
     if (t <= 60000.0 || ++g_calls % 500 == 0) sample();
     if (g_peak_first_minute < 0 && t >= 60000.0) g_peak_first_minute = g_peak;
 }
@@ -39,13 +39,14 @@ void on_delay() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    platform::start(argc, argv);
-    plat::Runtime::instance().on_delay = on_delay;
-    whirlbeak* game = new whirlbeak;
-    game->run();
-    delete game;
+    const int status = wbt::run_in_process({{argv + 1, argv + argc}, on_delay}, [] {
+        whirlbeak* game = new whirlbeak;
+        game->run();
+        delete game;
+    });
+    if (status != 0) return status;
     sample();
-    const double minutes = plat::Runtime::instance().clock_ms() / 60000.0;
+    const double minutes = g_now / 60000.0;
     std::printf(
         "soak: %.0f minutes of game time, %ld samples; peak anonymous memory %ld kB "
         "after the first minute, %ld kB at the end\n",

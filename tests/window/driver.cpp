@@ -39,7 +39,7 @@ int keys(plat::Backend& b, plat::KeyBuffer& kb, double seconds) {
     const double end = plat::wall_ms() + seconds * 1000.0;
     std::printf("ready\n");
     std::fflush(stdout);
-    while (plat::wall_ms() < end && !b.quit_requested()) {
+    while (plat::wall_ms() < end && b.stop() == plat::Stop::none) {
         b.wait_until(end, true);
         while (!kb.empty()) {
             const int c = kb.pop_code();
@@ -51,14 +51,14 @@ int keys(plat::Backend& b, plat::KeyBuffer& kb, double seconds) {
             std::fflush(stdout);
         }
     }
-    std::printf(b.quit_requested() ? "quit\n" : "timeout\n");
+    std::printf(b.stop() != plat::Stop::none ? "quit\n" : "timeout\n");
     return 0;
 }
 
 int overshoot(plat::Backend& b, plat::Screen& s, int n, int ms) {
     std::vector<double> over;
     over.reserve(static_cast<std::size_t>(n));
-    for (int i = 0; i < n && !b.quit_requested(); ++i) {
+    for (int i = 0; i < n && b.stop() == plat::Stop::none; ++i) {
         // A rotor-sized change each pause, like a frame of the game.
         s.setcolor(i % 16);
         s.line(310, 95, 330, 95);
@@ -108,7 +108,9 @@ int main(int argc, char** argv) {
     const std::string what = argv[1];
     plat::wall_reset();
     if (what == "tone") {
-        auto sp = plat::make_sdl_speaker(50);
+        const plat::SinkEntry* sink = plat::find_sound_sink("sdl");
+        if (sink == nullptr) return 3;
+        auto sp = sink->make(50);
         std::string why;
         if (!sp->open(why)) {
             std::fprintf(stderr, "window_driver: %s\n", why.c_str());
@@ -129,7 +131,9 @@ int main(int argc, char** argv) {
     plat::Host host{screen, kb};
     plat::Options opt;
     opt.scale = 1;
-    auto b = plat::make_window_backend(host, opt);
+    const plat::BackendEntry* window = plat::find_backend("window");
+    if (window == nullptr) return 3;
+    auto b = window->make(host, opt);
     std::string why;
     if (!b->open(why)) {
         std::fprintf(stderr, "window_driver: %s\n", why.c_str());

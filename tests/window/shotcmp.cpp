@@ -4,7 +4,6 @@
 //   shotcmp flight WINDOW.png HEADLESS.png   ground rows the same, the sky nearly so, the
 //                                            helicopter (light grey) in the same place
 // On a difference it says where and writes WINDOW.png.logical.png, the window sampled.
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "platform/window/picture.h"
+#include "png_reader.h"
 
 namespace {
 
@@ -23,30 +23,21 @@ struct Image {
 };
 
 bool load(const char* path, Image& img) {
-    png_image pi{};
-    pi.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&pi, path)) {
-        std::fprintf(stderr, "shotcmp: cannot read %s\n", path);
+    wbt::RgbImage in;
+    std::string err;
+    if (!wbt::read_png(path, in, err)) {
+        std::fprintf(stderr, "shotcmp: cannot read %s\n", err.c_str());
         return false;
     }
-    pi.format = PNG_FORMAT_RGB;
-    img.w = static_cast<int>(pi.width);
-    img.h = static_cast<int>(pi.height);
-    img.rgb.resize(PNG_IMAGE_SIZE(pi));
-    if (!png_image_finish_read(&pi, nullptr, img.rgb.data(), 0, nullptr)) {
-        std::fprintf(stderr, "shotcmp: cannot decode %s\n", path);
-        return false;
-    }
+    img.w = in.w;
+    img.h = in.h;
+    img.rgb.assign(in.rgb.begin(), in.rgb.end());
     return true;
 }
 
 void save(const std::string& path, const Image& img) {
-    png_image pi{};
-    pi.version = PNG_IMAGE_VERSION;
-    pi.width = img.w;
-    pi.height = img.h;
-    pi.format = PNG_FORMAT_RGB;
-    png_image_write_to_file(&pi, path.c_str(), 0, img.rgb.data(), 0, nullptr);
+    std::string err;
+    wbt::write_png(path, {img.w, img.h, {img.rgb.begin(), img.rgb.end()}}, err);
 }
 
 // The window's picture, one sample per logical pixel at its centre.

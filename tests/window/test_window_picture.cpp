@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/capture.h"
+#include "platform/palette.h"
 #include "platform/window/picture.h"
 
 using namespace plat;

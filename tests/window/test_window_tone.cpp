@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/audio/tone.h"
-#include "platform/capture.h"
+#include "platform/wav.h"
 
 using plat::audio::ToneRenderer;
 

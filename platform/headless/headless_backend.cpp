@@ -16,7 +16,7 @@ class Headless final : public Backend {
         if (std::isfinite(deadline) && deadline > t_) t_ = deadline;
     }
     void poll() override {}
-    bool quit_requested() const override { return false; }
+    Stop stop() const override { return Stop::none; }
     bool real_time() const override { return false; }
 
   private:
@@ -25,8 +25,9 @@ class Headless final : public Backend {
 
 }  // namespace
 
-std::unique_ptr<Backend> make_headless_backend(Host&) {
-    return std::make_unique<Headless>();
-}
+// --video=auto never picks it: a run without a screen is asked for by name.
+extern const BackendEntry headless_backend{
+    "headless", nullptr, nullptr, [] { return true; },
+    [](Host&, const Options&) -> std::unique_ptr<Backend> { return std::make_unique<Headless>(); }};
 
 }  // namespace plat

@@ -1,0 +1,41 @@
+// A file that appears whole or not at all: written to a temporary file beside its target and
+// renamed over the target only when complete, so a run that fails never leaves a truncated file
+// that looks whole.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace plat {
+
+class AtomicFile {
+  public:
+    AtomicFile() = default;
+    ~AtomicFile();  // abandons an uncommitted file
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Creates the temporary file PATH.XXXXXX beside the target (a target that is a device or
+    // a pipe, such as /dev/null, is opened and written in place instead). False when that is
+    // impossible, with err one line such as "cannot create /nonexistent/x.png: No such file or
+    // directory".
+    bool open(const std::string& path, std::string& err);
+    bool is_open() const { return f_ != nullptr; }
+    void write(const void* data, std::size_t n);  // errors are remembered for commit()
+    void seek(long offset);                       // absolute
+    // Flushes, fsyncs, closes and renames over the target. On any error (of an earlier write
+    // too) it removes the temporary file, leaves the target untouched and returns false with err
+    // one line such as "cannot write out.wav: No space left on device".
+    bool commit(std::string& err);
+    void abandon();  // removes the temporary file
+    const std::string& path() const { return path_; }
+
+  private:
+    std::FILE* f_ = nullptr;
+    std::string path_, tmp_;
+    bool failed_ = false;
+    int errno_ = 0;
+    bool direct_ = false;  // the target is a device or pipe, written in place
+};
+
+}  // namespace plat

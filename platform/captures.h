@@ -1,0 +1,60 @@
+// The run's captures: the screenshot at the end, the script's shots, the WAV and the trace. All
+// are created before the run starts, so that a run that cannot write one does not start.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/options.h"
+#include "platform/screen.h"
+#include "platform/script.h"
+#include "platform/tones.h"
+#include "platform/trace.h"
+#include "platform/wav.h"
+
+namespace plat {
+
+class Captures {
+  public:
+    // Makes sure every file the options and the script name can be created, and opens the WAV
+    // (a reader of the speaker's timeline) and the trace. False with err one line when one
+    // cannot; nothing is left behind then.
+    bool open(const Options& options, const Script& script, bool integer_times,
+              tones::Timeline& tones, std::string& err);
+    // Gives up every capture not yet complete: no target is written.
+    void abandon();
+
+    void trace(double t, const std::string& text) {
+        if (trace_.is_open()) trace_.event(t, text);
+    }
+    bool tracing() const { return trace_.is_open(); }
+    // A script's shot of page; false with err when it could not be written (the run then ends
+    // with status 1, but goes on until then).
+    bool shot(const std::string& file, const Page& page, double t, std::string& err);
+
+    // Completes every capture at t (the speaker silenced by then): the screenshot of page, the
+    // WAV, and the trace with
+    // "end REASON" (none when reason is null). Calls failed(line) for each that could not be
+    // written, the shot that failed during the run first.
+    template <class Failed>
+    void complete(double t, const char* reason, const Page& page, Failed&& failed) {
+        std::string err;
+        if (!shot_error_.empty()) failed(shot_error_);
+        if (screenshot_ && !write_screenshot(page, err)) failed(err);
+        if (wav_.is_open() && !wav_.finish(t, err)) failed(err);
+        if (trace_.is_open()) {
+            if (reason != nullptr) trace_.event(t, std::string("end ") + reason);
+            if (!trace_.finish(err)) failed(err);
+        }
+    }
+
+  private:
+    bool write_screenshot(const Page& page, std::string& err);
+
+    std::optional<std::string> screenshot_;
+    TraceWriter trace_;
+    WavWriter wav_;
+    std::string shot_error_;
+};
+
+}  // namespace plat

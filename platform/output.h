@@ -1,0 +1,62 @@
+// What the run shows and sounds: the screen the game draws on, the backend that shows it, the
+// speaker, and the warning lines for the user (which wait while a backend owns the terminal).
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/audio.h"
+#include "platform/backend.h"
+#include "platform/keybuffer.h"
+#include "platform/options.h"
+#include "platform/screen.h"
+#include "platform/tones.h"
+
+namespace plat {
+
+class Output {
+  public:
+    // tones: the speaker's timeline, which the speaker reads while it is open.
+    Output(KeyBuffer& keys, tones::Timeline& tones) : host_{screen_, keys}, tones_(tones) {}
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    Screen& screen() { return screen_; }
+
+    // Chooses the backend (the one named, or the first that --video=auto may pick) and opens
+    // its display. False with why, one line for the user, when none opens.
+    bool open_display(const Options& options, std::string& why);
+    // Gives the display back; the backend stays chosen (its clock goes on).
+    void close_display();
+    bool showing() const { return showing_; }
+    Backend* backend() const { return backend_.get(); }
+    // Shows what changed and collects input without waiting.
+    void poll() {
+        if (showing_) backend_->poll();
+    }
+    // How the user asked the open display to end the run.
+    Stop stop() const { return showing_ ? backend_->stop() : Stop::none; }
+
+    // Opens the first sound sink that opens; false with why when none does.
+    bool open_speaker(int volume, std::string& why);
+    // True once, when the device was lost (it is closed then).
+    bool speaker_lost();
+    void close_speaker();
+
+    // "whirlbeak: warning: MESSAGE" on standard error, or when the terminal is the picture, as
+    // soon as it has been given back.
+    void warn(const std::string& message);
+
+  private:
+    void flush_warnings();
+
+    Screen screen_;
+    Host host_;
+    std::unique_ptr<Backend> backend_;
+    bool showing_ = false;
+    tones::Timeline& tones_;
+    std::unique_ptr<Speaker> speaker_;
+    std::string pending_warnings_;
+};
+
+}  // namespace plat

@@ -1,0 +1,260 @@
+#include "platform/run.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <new>
+
+#include "platform/backend.h"
+#include "platform/clock.h"
+#include "platform/run_hooks.h"
+#include "platform/run_stop.h"
+
+namespace plat {
+namespace {
+
+RunHooks g_hooks;
+
+Run*& slot() {
+    static Run* r = nullptr;  // lives until the process ends, atexit handlers included
+    return r;
+}
+
+void out_of_memory() {
+    std::set_new_handler(nullptr);
+    std::fputs("whirlbeak: out of memory\n", stderr);
+    Run::current().end(EndReason::error, 1);
+}
+
+extern "C" void at_exit_hook() {
+    if (Run* r = slot()) {
+        const int status = r->finish_at_exit();
+        if (status != 0) std::_Exit(status);
+    }
+}
+
+const char* reason_name(EndReason r) {
+    switch (r) {
+        case EndReason::esc:
+            return "esc";
+        case EndReason::script:
+            return "script";
+        case EndReason::window:
+            return "window";
+        case EndReason::signal:
+            return "signal";
+        case EndReason::error:
+            return nullptr;
+    }
+    return nullptr;
+}
+
+bool read_all(const std::string& path, std::string& out, std::string& err) {
+    if (path == "-") {
+        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        return true;
+    }
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        err = std::strerror(errno);
+        return false;
+    }
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        err = "read error";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+void set_run_hooks(const RunHooks& hooks) {
+    g_hooks = hooks;
+}
+
+int finish_run() {
+    return Run::current().finish_at_exit();
+}
+
+void discard_run() {
+    delete slot();
+    slot() = nullptr;
+    clear_stop_signal();
+}
+
+Run& Run::current() {
+    Run*& r = slot();
+    if (r == nullptr) r = new Run;
+    return *r;
+}
+
+void Run::fail_start(const std::string& line) {
+    captures_.abandon();
+    std::fprintf(stderr, "whirlbeak: %s\n", line.c_str());
+    std::exit(2);
+}
+
+void Run::start(int argc, char** argv) {
+    if (started_) return;
+    started_ = true;
+    wall_reset();
+
+    const ParseResult pr = parse_options(argc, argv, options_, video_choices());
+    if (pr.kind == ParseResult::exit_ok) {
+        std::fputs(pr.output.c_str(), stdout);
+        if (!pr.output.empty() && pr.output.back() != '\n') std::fputc('\n', stdout);
+        std::exit(0);
+    }
+    if (pr.kind == ParseResult::error) {
+        std::fprintf(stderr, "%s\n", pr.output.c_str());
+        std::exit(2);
+    }
+    const bool headless = options_.video == "headless";
+    clock_.set_real(!headless);
+    if (headless && options_.audio == AudioMode::on)
+        fail_start(
+            "--audio=on: the headless mode opens no sound device; accepted with "
+            "--video=headless: --audio=off or --audio=auto");
+
+    std::string text;
+    if (options_.keys) text = *options_.keys;
+    if (options_.keys_file) {
+        std::string err;
+        if (!read_all(*options_.keys_file, text, err))
+            fail_start("cannot read the key script " + *options_.keys_file + ": " + err);
+    }
+    Script script;
+    ScriptError serr;
+    if (!parse_script(text, script, serr)) fail_start(serr.message);
+
+    // Every output must be creatable before anything starts; nothing is left behind if not.
+    std::string err;
+    if (!captures_.open(options_, script, headless, tones_, err)) fail_start(err);
+    input_.load(std::move(script));
+
+    install_stop_signals();
+    std::set_new_handler(out_of_memory);
+    static bool hooked = false;
+    if (!hooked) std::atexit(at_exit_hook);
+    hooked = true;
+
+    // --audio=on must find its device before anything starts; --audio=auto looks for one once
+    // there is a screen to play on, so that a run that cannot start says only why.
+    if (options_.audio == AudioMode::on) open_speaker();
+}
+
+void Run::open_speaker() {
+    std::string why;
+    if (output_.open_speaker(options_.volume, why)) return;
+    if (options_.audio == AudioMode::on) fail_start("--audio=on: " + why);
+    if (!sound_sinks().empty()) warn(why + "; playing silently");
+}
+
+Screen* Run::open_graphics() {
+    if (output_.showing()) return &output_.screen();
+    if (!started_) {
+        // A program that never handed over its command line runs with the defaults.
+        char name[] = "whirlbeak";
+        char* argv[] = {name, nullptr};
+        start(1, argv);
+    }
+    std::string why;
+    if (!output_.open_display(options_, why)) {
+        clock_.set_real(true);
+        std::fprintf(stderr, "whirlbeak: %s\n", why.c_str());
+        return nullptr;
+    }
+    Backend* b = output_.backend();
+    clock_.follow(b);
+    clock_.set_real(b->real_time());
+    clock_.set_showing(true);
+    output_.screen().reset();
+    if (options_.audio == AudioMode::auto_ && options_.video != "headless") open_speaker();
+    return &output_.screen();
+}
+
+void Run::close_graphics() {
+    output_.close_display();
+    clock_.set_showing(false);
+}
+
+void Run::deliver_due() {
+    input_.deliver_due(now(), [this](const std::string& file) {
+        std::string err;
+        if (!captures_.shot(file, output_.screen().page(output_.screen().visual()), now(), err))
+            warn(err);
+    });
+}
+
+void Run::before_delay(unsigned ms) {
+    if (g_hooks.before_delay) g_hooks.before_delay(ms, now());
+}
+
+void Run::check_stop() {
+    if (finished_) return;
+    if (signal_stop_requested()) end(EndReason::signal);
+    switch (output_.stop()) {
+        case Stop::none:
+            break;
+        case Stop::closed:
+            end(EndReason::window);
+        case Stop::interrupted:
+        case Stop::hung_up:
+            end(EndReason::signal);
+    }
+    if (output_.speaker_lost()) warn("the sound device was lost; going on silently");
+}
+
+void Run::wait_for(double deadline, bool wake_on_key) {
+    clock_.wait_for(deadline, wake_on_key, input_.keys(), [this] {
+        deliver_due();
+        check_stop();
+        return input_.next_due();
+    });
+}
+
+bool Run::script_over() const {
+    return !clock_.real() && output_.backend() != nullptr && !input_.keys_left() &&
+           now() >= input_.end_ms();
+}
+
+void Run::speaker(unsigned hz) {
+    tones_.set(now(), hz);
+}
+
+int Run::complete(EndReason reason, int status) {
+    if (finished_) return status;
+    finished_ = true;
+    const double t = now();
+    tones_.set(t, 0);
+    output_.close_speaker();
+    close_graphics();
+    const Screen& screen = output_.screen();
+    captures_.complete(t, reason_name(reason), screen.page(screen.visual()),
+                       [&](const std::string& what) {
+                           std::fprintf(stderr, "whirlbeak: %s\n", what.c_str());
+                           if (status == 0) status = 1;
+                       });
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return status;
+}
+
+void Run::end(EndReason reason, int status) {
+    if (finished_ && !g_hooks.ended) std::_Exit(status);
+    status = complete(reason, status);
+    if (g_hooks.ended) g_hooks.ended(status);
+    std::exit(status);
+}
+
+int Run::finish_at_exit() {
+    if (finished_ || !started_) return 0;
+    return complete(EndReason::esc, 0);
+}
+
+}  // namespace plat

@@ -1,0 +1,83 @@
+// The run: one per process, from the command line to the exit. It holds the parts (input,
+// output, captures, the clock) and carries the run's life: start-up, the stop signals, the
+// out-of-memory handler and every way the run ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/captures.h"
+#include "platform/input.h"
+#include "platform/options.h"
+#include "platform/output.h"
+#include "platform/tones.h"
+#include "platform/waits.h"
+
+namespace plat {
+
+enum class EndReason { esc, script, window, signal, error };
+
+class Run {
+  public:
+    // The run of this process, made on first use.
+    static Run& current();
+
+    // Reads the command line, the key script and creates the capture files; exits with status
+    // 2 (or 0 for --help/--version) before anything else happens. A run that was never started
+    // starts with the defaults when graphics open.
+    void start(int argc, char** argv);
+
+    Input& input() { return input_; }
+    Output& output() { return output_; }
+    RunClock& clock() { return clock_; }
+    double now() const { return clock_.now(); }
+    void trace(const std::string& text) {
+        if (captures_.tracing()) captures_.trace(now(), text);
+    }
+    void warn(const std::string& message) { output_.warn(message); }
+
+    // Opens the display (and, for --audio=auto, the speaker). Null, with the reason on standard
+    // error, when it cannot; the clock is the wall clock then.
+    Screen* open_graphics();
+    void close_graphics();
+
+    // Delivers the script's tokens whose time has come; shots are taken here.
+    void deliver_due();
+    // Ends the run when a signal or the display asked it to stop.
+    void check_stop();
+    // The harness's look at every delay (run_hooks.h).
+    void before_delay(unsigned ms);
+    // Waits until deadline on the run's clock (or a keystroke when wake_on_key), delivering the
+    // script's tokens as they fall due.
+    void wait_for(double deadline, bool wake_on_key);
+    // A headless run whose script has no keystroke left and has reached its end: nothing will
+    // ever come.
+    bool script_over() const;
+    // The speaker changes to hz (0: off), in the WAV and on the device.
+    void speaker(unsigned hz);
+
+    // Ends the run: speaker off, display given back, captures completed, "end REASON" traced,
+    // then the process exits (status 0, or 1 when a capture could not be written).
+    [[noreturn]] void end(EndReason reason, int status = 0);
+    // The end of a run whose main returned (ESC was read); returns the exit status.
+    int finish_at_exit();
+
+  private:
+    Run() = default;
+    friend void discard_run();
+    void open_speaker();
+    [[noreturn]] void fail_start(const std::string& line);
+    // Completes the captures and gives everything back; returns the exit status.
+    int complete(EndReason reason, int status);
+
+    Options options_;
+    tones::Timeline tones_;  // read by the WAV capture and the speaker
+    Input input_;
+    Output output_{input_.keys(), tones_};
+    Captures captures_;
+    RunClock clock_;
+    bool started_ = false;
+    bool finished_ = false;
+};
+
+}  // namespace plat
