@@ -36,6 +36,13 @@ Screen* graphics_screen() {
     return g_screen;
 }
 
+void unbind_graphics(bool afresh) {
+    g_screen = nullptr;
+    if (!afresh) return;
+    g_result = grNoInitGraph;
+    g_font_warning.clear();
+}
+
 }  // namespace plat
 
 void initgraph(std::int16_t*, std::int16_t*, const char* pathtodriver) {

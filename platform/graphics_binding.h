@@ -7,5 +7,8 @@
 namespace plat {
 
 Screen* graphics_screen();
+// Forgets the screen: the graphics calls act as after closegraph (at the run's end), or, with
+// afresh, as before the first initgraph (for a harness that starts a new run).
+void unbind_graphics(bool afresh = false);
 
 }  // namespace plat

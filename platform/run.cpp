@@ -11,6 +11,7 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
+#include "platform/graphics_binding.h"
 #include "platform/run_hooks.h"
 #include "platform/run_stop.h"
 
@@ -82,6 +83,7 @@ int finish_run() {
 }
 
 void discard_run() {
+    unbind_graphics(true);
     delete slot();
     slot() = nullptr;
     clear_stop_signal();
@@ -179,6 +181,7 @@ Screen* Run::open_graphics() {
 }
 
 void Run::close_graphics() {
+    unbind_graphics();
     output_.close_display();
     clock_.set_showing(false);
 }
