@@ -12,10 +12,4 @@ inline constexpr std::uint8_t kPalette[16][3] = {
     {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
 };
 
-// The same colours as 0xRRGGBB.
-constexpr std::uint32_t rgb_of(int c) {
-    return std::uint32_t{kPalette[c & 15][0]} << 16 | std::uint32_t{kPalette[c & 15][1]} << 8 |
-           kPalette[c & 15][2];
-}
-
 }  // namespace plat

@@ -13,7 +13,7 @@ if(WHIRLBEAK_TERMINAL)
     terminal/test_terminal_screen.cpp
     game/harness.cpp)
   target_link_libraries(test_terminal_screen PRIVATE whirlbeak_platform PkgConfig::CHAFA
-                        PkgConfig::VTERM PNG::PNG GTest::gtest_main)
+                        PkgConfig::VTERM whirlbeak_png_reader GTest::gtest_main)
   target_compile_definitions(test_terminal_screen PRIVATE
     WHIRLBEAK_BIN="$<TARGET_FILE:whirlbeak>"
     WHIRLBEAK_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/game/golden")

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/capture.h"
+#include "platform/palette.h"
 #include "platform/terminal/term_chafa.h"
 
 namespace plat::term {
