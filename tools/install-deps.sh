@@ -8,7 +8,7 @@ build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libsdl2-dev libx11
             libtermkey-dev libncurses-dev hershey-fonts-data)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick tmux sox valgrind
            clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
-           desktop-file-utils appstream lintian debootstrap libvterm-dev)
+           desktop-file-utils appstream lintian debootstrap libvterm-dev openbox wmctrl)
 deb_pkgs=(dpkg-dev file)
 
 want=("${build_pkgs[@]}")

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program in a window under Xvfb, typed into with xdotool, photographed with import and
 # compared with headless shots of the same keys.
-#   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR     CASE: keys | play | close | sound
+#   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR
+#     CASE: keys | play | close | sound | fullscreen
 # Exit 0 passed, 1 failed, 77 skipped (only when Xvfb cannot start).
 set -u
 case_name=$1 bin=$2 driver=$3 xclose=$4 shotcmp=$5 work=$6
@@ -14,9 +15,10 @@ for tool in xdotool import python3; do
   command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh test)"
 done
 
-xvfb_pid= game_pid=
+xvfb_pid= game_pid= wm_pid=
 cleanup() {
   [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null
+  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
   [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
   wait 2>/dev/null
 }
@@ -85,6 +87,23 @@ await() {
   wait_for 30 shows "$@" || fail "the window never showed $2: $(cat "$3.why")"
 }
 close_window() { "$xclose" "$window" || fail "xclose failed"; }
+# A window manager (openbox with no key or mouse bindings of its own), ready when it has said so
+# on the root window.
+start_wm() {
+  command -v openbox >/dev/null || fail "openbox is not installed (tools/install-deps.sh test)"
+  printf '<?xml version="1.0"?>\n%s\n' \
+    '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/><mouse/></openbox_config>' \
+    >openbox.xml
+  openbox --sm-disable --config-file "$PWD/openbox.xml" >openbox.log 2>&1 &
+  wm_pid=$!
+  wait_for 20 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
+    fail "the window manager did not start: $(cat openbox.log)"
+}
+# sized WxH: the window's inside has that size.
+sized() {
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  [[ "${WIDTH}x$HEIGHT" == "$1" ]]
+}
 # The key codes the program read, from its trace.
 trace_keys() { awk '$2 == "key" { printf "%s ", $3 }' "$1"; }
 last_event() { tail -n 1 "$1" | cut -d' ' -f2-; }
@@ -221,6 +240,40 @@ print("first tone %d Hz: trace %.3f..%.3f ms, wav %.3f..%.3f ms" % (hz, t1, t2, 
 assert abs(s1 / 48 - t1) <= 1.0, "the tone starts %.3f ms off" % (s1 / 48 - t1)
 assert abs((end - s1) / 48 - (t2 - t1)) <= 1.0, "the tone's length is off"
 PY
+  ;;
+fullscreen)
+  # Under a window manager: the start full screen, F11 and Alt+Enter in the game, the window
+  # minimised and restored, maximised; each time the whole picture as headless shows it, and
+  # none of these keys reaches the game.
+  for tool in openbox wmctrl xprop; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh test)"
+  done
+  start_wm
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png wait:10 ENTER wait:1500
+      shot:ref_start.png ESC" || fail "headless reference run failed"
+  start "$bin" --video=window --audio=off --fullscreen --trace=trace.txt
+  wait_for 10 sized 1600x1200 || fail "--fullscreen: the window is ${WIDTH}x$HEIGHT"
+  await exact ref_title.png full_start.png
+  keys F11
+  wait_for 10 sized 1280x960 || fail "F11: the window is ${WIDTH}x$HEIGHT, want 1280x960"
+  await exact ref_title.png windowed.png
+  keys alt+Return
+  wait_for 10 sized 1600x1200 || fail "Alt+Enter: the window is ${WIDTH}x$HEIGHT"
+  await exact ref_title.png full_again.png
+  keys F11
+  wait_for 10 sized 1280x960 || fail "F11 again: the window is ${WIDTH}x$HEIGHT"
+  xdotool windowminimize --sync "$window" || fail "xdotool windowminimize failed"
+  xdotool windowactivate --sync "$window" || fail "xdotool windowactivate failed"
+  await exact ref_title.png restored.png
+  wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "wmctrl failed"
+  wait_for 10 eval '! sized 1280x960' || fail "the window was not maximised"
+  await exact ref_title.png maximised.png
+  wait_for 20 focused || fail "the window did not get the keyboard focus back"
+  keys Return
+  await flight ref_start.png flight.png
+  keys Escape
+  finish
+  expect_eq "$(trace_keys trace.txt)" "13 27 " "keys read by the game"
   ;;
 *) fail "unknown case $case_name" ;;
 esac
