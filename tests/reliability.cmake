@@ -33,6 +33,15 @@ if(TARGET window_xclose)
                        RESOURCE_LOCK window_e2e_cpu)
 endif()
 
+if(WHIRLBEAK_TERMINAL)
+  # A terminal that stops reading for a while, and one that goes away without a SIGHUP.
+  foreach(case stall hangup)
+    add_test(NAME reliability_pty_${case}
+             COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/pty.py ${case} $<TARGET_FILE:whirlbeak>
+                     ${CMAKE_CURRENT_BINARY_DIR}/reliability_pty_${case})
+    set_tests_properties(reliability_pty_${case} PROPERTIES LABELS reliability TIMEOUT 120)
+  endforeach()
+endif()
 if(WHIRLBEAK_TERMINAL AND TMUX_PROGRAM)
   foreach(case ends tiny auto)
     add_test(NAME reliability_terminal_${case}

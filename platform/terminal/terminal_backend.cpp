@@ -171,7 +171,10 @@ class TerminalBackend final : public Backend {
             if (revents & (POLLHUP | POLLERR | POLLNVAL)) stop_ = Stop::hung_up;
             return 0;
         }
-        if (termkey_advisereadable(tk_) == TERMKEY_RES_EOF) {
+        // A terminal that went away without a SIGHUP (the program not in its session) shows
+        // only here: the read fails, or gives the end of input, which libtermkey keeps and
+        // reports once the keys before it are taken.
+        if (termkey_advisereadable(tk_) == TERMKEY_RES_ERROR) {
             stop_ = Stop::hung_up;
             return 0;
         }
@@ -179,6 +182,10 @@ class TerminalBackend final : public Backend {
         TermKeyKey key;
         TermKeyResult res;
         while ((res = termkey_getkey(tk_, &key)) == TERMKEY_RES_KEY) got += deliver(key);
+        if (res == TERMKEY_RES_EOF) {
+            stop_ = Stop::hung_up;
+            return got;
+        }
         esc_deadline_ = res == TERMKEY_RES_AGAIN ? now() + termkey_get_waittime(tk_)
                                                  : std::numeric_limits<double>::infinity();
         return got;

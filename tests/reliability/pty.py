@@ -1,0 +1,167 @@
+#!/usr/bin/env python3
+"""The terminal backend on a pseudo-terminal whose other end the test holds, for what tmux
+cannot do: a terminal that stops reading for a while (the program's writes find it full and
+must wait, losing nothing), and a terminal that goes away with no SIGHUP (the program is not in
+its session, so only its input tells: end of input, POLLHUP).
+
+usage: pty.py CASE WHIRLBEAK WORKDIR      CASE: stall | hangup
+Exits 0 passed, 1 failed.
+"""
+import fcntl
+import os
+import select
+import shutil
+import signal
+import struct
+import subprocess
+import sys
+import termios
+import time
+
+CASE, BIN, WORK = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
+HERE = os.path.dirname(os.path.abspath(__file__))
+LEAVE = b"\x1b[?1049l"  # the last thing the program writes: back from the alternate screen
+
+
+def fail(msg):
+    print("FAIL: " + msg, file=sys.stderr)
+    sys.exit(1)
+
+
+def spawn(name, args, nonblocking=False, cols=200, rows=60):
+    master, slave = os.openpty()
+    fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+    if nonblocking:
+        # The terminal's file is shared with whatever else uses it; a program there may have
+        # made it non-blocking, and the writes then fail with EAGAIN while the terminal is full.
+        fcntl.fcntl(slave, fcntl.F_SETFL, fcntl.fcntl(slave, fcntl.F_GETFL) | os.O_NONBLOCK)
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "COLORTERM")}
+    env.update(TERM="xterm-256color", LANG="C.UTF-8")
+    err = open(os.path.join(WORK, name + ".err"), "wb")
+    # A session of its own: the pseudo-terminal is not its controlling terminal, so closing it
+    # sends no SIGHUP.
+    p = subprocess.Popen([BIN, "--video=terminal", "--audio=off"] + args, cwd=WORK, env=env,
+                         stdin=slave, stdout=slave, stderr=err, start_new_session=True)
+    os.close(slave)
+    return p, master
+
+
+def read_some(fd, out, timeout):
+    """Reads what is there within timeout seconds; False at end of output."""
+    r, _, _ = select.select([fd], [], [], timeout)
+    if not r:
+        return True
+    try:
+        data = os.read(fd, 65536)
+    except OSError:  # EIO: the program's side is closed
+        return False
+    out += data
+    return bool(data)
+
+
+def read_until_quiet(fd, out, quiet=0.7, limit=30):
+    """Reads until nothing came for `quiet` seconds."""
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        n = len(out)
+        if not read_some(fd, out, quiet):
+            return
+        if len(out) == n:
+            return
+    fail("the program never stopped writing")
+
+
+def read_to_end(fd, out, limit=30):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        if not read_some(fd, out, 0.2):
+            return
+    fail("the program's output never ended")
+
+
+def finished(p, name, limit=30):
+    try:
+        return p.wait(limit)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        fail(f"{name}: the program did not end; stderr: {open(os.path.join(WORK, name + '.err')).read()}")
+
+
+def title_stream(name, stall):
+    """Everything the program writes for the title card, until SIGTERM ends it."""
+    p, master = spawn(name, [], nonblocking=stall)
+    out = bytearray()
+    if stall:
+        # Nothing read: the picture (more than the terminal holds) fills it up well within this
+        # time, and the program waits for room.
+        time.sleep(1.5)
+        if p.poll() is not None:
+            fail(f"{name}: the program ended while the terminal was full")
+    read_until_quiet(master, out)
+    p.send_signal(signal.SIGTERM)
+    read_to_end(master, out)
+    os.close(master)
+    finished(p, name)
+    return bytes(out)
+
+
+def capacity():
+    """How many bytes a pseudo-terminal takes before its writer has to wait."""
+    master, slave = os.openpty()
+    fcntl.fcntl(slave, fcntl.F_SETFL, fcntl.fcntl(slave, fcntl.F_GETFL) | os.O_NONBLOCK)
+    n = 0
+    try:
+        while n < 1 << 24:
+            n += os.write(slave, b"x" * 1024)
+    except BlockingIOError:
+        pass
+    os.close(slave)
+    os.close(master)
+    return n
+
+
+def stall():
+    free = title_stream("free", stall=False)
+    if not free.endswith(LEAVE) or len(free) <= capacity():
+        fail(f"the reference run wrote {len(free)} bytes, ending {free[-16:]!r}, "
+             f"which a terminal of {capacity()} bytes takes without waiting")
+    stalled = title_stream("stalled", stall=True)
+    if stalled != free:
+        at = next((i for i, (a, b) in enumerate(zip(stalled, free)) if a != b),
+                  min(len(stalled), len(free)))
+        fail(f"a terminal that stopped reading got {len(stalled)} bytes, want the {len(free)} "
+             f"of one that kept reading; they differ from byte {at}")
+
+
+def hangup():
+    caps = ["--trace=t.txt", "--wav=w.wav", "--screenshot=s.png"]
+    p, master = spawn("hangup", caps + ["--keys=wait:100 ENTER"])
+    out = bytearray()
+    # In flight for a while (the picture keeps changing), then the terminal goes.
+    end = time.monotonic() + 1.5
+    while time.monotonic() < end:
+        if not read_some(master, out, 0.1):
+            fail("the program's output ended before the hang-up")
+    if len(out) == 0:
+        fail("the program drew nothing")
+    os.close(master)
+    status = finished(p, "hangup")
+    err = open(os.path.join(WORK, "hangup.err")).read()
+    if status != 0 or err:
+        fail(f"after the hang-up: exit status {status}, want 0; stderr: {err!r}")
+    c = subprocess.run([sys.executable, os.path.join(HERE, "check_captures.py"), "--png", "s.png",
+                        "--wav", "w.wav", "--trace", "t.txt", "--reason", "signal"], cwd=WORK)
+    if c.returncode != 0:
+        fail("the captures of the hung-up run are not whole")
+
+
+def main():
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    {"stall": stall, "hangup": hangup}[CASE]()
+    print("PASS: " + CASE)
+
+
+if __name__ == "__main__":
+    main()
