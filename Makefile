@@ -7,7 +7,7 @@ FUZZ_SECONDS ?= 60
 DEB_BUILD ?= build-deb
 
 .PHONY: all build deps test-deps run test check sanitize soak fuzz bench clean install deb \
-        package-check package-root
+        package-check package-root screenshot
 
 all: build
 
@@ -43,6 +43,10 @@ soak: check sanitize
 
 fuzz: test-deps
 	tools/fuzz.sh $(FUZZ_SECONDS)
+
+# The README's pictures: docs/screenshot.png and docs/flight.gif.
+screenshot: build
+	tools/make-screenshot.sh $(BUILD)/whirlbeak
 
 bench: build
 	$(BUILD)/bench/whirlbeak_bench

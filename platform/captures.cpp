@@ -17,8 +17,11 @@ bool Captures::open(const Options& options, const Script& script, bool integer_t
     for (const ScriptEvent& e : script.events)
         if (e.kind == ScriptEvent::shot && !creatable(e.file)) return false;
     if (options.wav && !wav_.open(*options.wav, options.volume, err)) return false;
-    if (options.trace && !trace_.open(*options.trace, integer_times, err)) {
-        wav_.abandon();
+    if ((options.trace && !trace_.open(*options.trace, integer_times, err)) ||
+        (options.gif && !gif_.open(*options.gif, options.gif_scale, err)) ||
+        (options.record &&
+         !recorder_.open(*options.record, recording_header(options.video), err))) {
+        abandon();
         return false;
     }
     if (wav_.is_open()) tones.attach(wav_);
@@ -29,6 +32,8 @@ bool Captures::open(const Options& options, const Script& script, bool integer_t
 void Captures::abandon() {
     wav_.abandon();
     trace_.abandon();
+    gif_.abandon();
+    recorder_.abandon();
 }
 
 bool Captures::shot(const std::string& file, const Page& page, double t, std::string& err) {

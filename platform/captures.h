@@ -1,11 +1,14 @@
-// The run's captures: the screenshot at the end, the script's shots, the WAV and the trace. All
-// are created before the run starts, so that a run that cannot write one does not start.
+// The run's captures: the screenshot at the end, the script's shots, the WAV, the trace, the GIF
+// and the recording of the keys. All are created before the run starts, so that a run that
+// cannot write one does not start.
 #pragma once
 
 #include <optional>
 #include <string>
 
+#include "platform/gif.h"
 #include "platform/options.h"
+#include "platform/record.h"
 #include "platform/screen.h"
 #include "platform/script.h"
 #include "platform/tones.h"
@@ -32,16 +35,25 @@ class Captures {
     // with status 1, but goes on until then).
     bool shot(const std::string& file, const Page& page, double t, std::string& err);
 
+    // The screen shows page from t on, while the clock moves: a frame of the GIF.
+    void picture(double t, const Page& page) {
+        if (gif_.is_open()) gif_.show(t, page);
+    }
+    // The recording of the keys (a recorder that is not open records nothing).
+    Recorder& recording() { return recorder_; }
+
     // Completes every capture at t (the speaker silenced by then): the screenshot of page, the
-    // WAV, and the trace with
-    // "end REASON" (none when reason is null). Calls failed(line) for each that could not be
-    // written, the shot that failed during the run first.
+    // WAV, the GIF ending on page, the recording, and the trace with "end REASON" (none when
+    // reason is null). Calls failed(line) for each that could not be written, the shot that
+    // failed during the run first.
     template <class Failed>
     void complete(double t, const char* reason, const Page& page, Failed&& failed) {
         std::string err;
         if (!shot_error_.empty()) failed(shot_error_);
         if (screenshot_ && !write_screenshot(page, err)) failed(err);
         if (wav_.is_open() && !wav_.finish(t, err)) failed(err);
+        if (gif_.is_open() && !gif_.finish(t, page, err)) failed(err);
+        if (recorder_.is_open() && !recorder_.finish(err)) failed(err);
         if (trace_.is_open()) {
             if (reason != nullptr) trace_.event(t, std::string("end ") + reason);
             if (!trace_.finish(err)) failed(err);
@@ -54,6 +66,8 @@ class Captures {
     std::optional<std::string> screenshot_;
     TraceWriter trace_;
     WavWriter wav_;
+    GifWriter gif_;
+    Recorder recorder_;
     std::string shot_error_;
 };
 

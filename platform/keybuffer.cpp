@@ -6,6 +6,7 @@ bool KeyBuffer::push(Keystroke k) {
     if (count_ == kCapacity) return false;
     ring_[(head_ + count_) % kCapacity] = k;
     ++count_;
+    ++accepted_;
     return true;
 }
 

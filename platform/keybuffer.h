@@ -26,11 +26,16 @@ class KeyBuffer {
     // Callers check empty() first; an empty buffer gives 0 and stays empty.
     std::uint8_t pop_code();
     void clear();
+    // Keystrokes accepted since the start; the newest size() of them are in the buffer.
+    std::uint64_t accepted() const { return accepted_; }
+    // The keystroke i places behind the head (0 is the next to be read), for 0 <= i < size().
+    Keystroke at(int i) const { return ring_[(head_ + i) % kCapacity]; }
 
   private:
     std::array<Keystroke, kCapacity> ring_{};
     int head_ = 0, count_ = 0;
     bool second_pending_ = false;  // the head keystroke's first code was read
+    std::uint64_t accepted_ = 0;
 };
 
 }  // namespace plat

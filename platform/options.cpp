@@ -34,6 +34,11 @@ Options (each also as --name VALUE):
   --trace=FILE        write the event log to FILE
   --wav=FILE          write the speaker's sound to FILE (WAV, 48 kHz, 16-bit mono)
   --screenshot=FILE   write the visual page to FILE (PNG) when the program ends
+  --record=FILE       write the keystrokes of the session to FILE as a key script that
+                      replays it exactly with --video=headless --keys-file=FILE
+  --gif=FILE          write the run to FILE as an animated GIF, one frame per picture shown
+  --gif-scale=N       each pixel of the GIF N wide and round(2.4*N) tall, for a 4:3 picture
+                      (1 to 8; default 1: 640 by 400)
   --help              print this help and exit
   --version           print the version and exit
 A repeated option takes its last value.
@@ -176,8 +181,11 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     Valued trace{"--trace", "a file name"};
     Valued wav{"--wav", "a file name"};
     Valued screenshot{"--screenshot", "a file name"};
-    Valued* valued[] = {&video,     &audio, &scale, &volume,    &keys,
-                        &keys_file, &trace, &wav,   &screenshot};
+    Valued record{"--record", "a file name"};
+    Valued gif{"--gif", "a file name"};
+    Valued gif_scale{"--gif-scale", "a whole number from 1 to 8"};
+    Valued* valued[] = {&video, &audio, &scale,      &volume, &keys, &keys_file,
+                        &trace, &wav,   &screenshot, &record, &gif,  &gif_scale};
 
     std::vector<std::string> names;
     for (Valued* v : valued) {
@@ -266,7 +274,8 @@ ParseResult parse_options(int argc, char** argv, Options& out,
         int lo, hi;
         int& dest;
     };
-    for (const Ranged& r : {Ranged{scale, 1, 8, out.scale}, Ranged{volume, 0, 100, out.volume}}) {
+    for (const Ranged& r : {Ranged{scale, 1, 8, out.scale}, Ranged{volume, 0, 100, out.volume},
+                            Ranged{gif_scale, 1, 8, out.gif_scale}}) {
         if (!r.v.opt->count()) continue;
         switch (parse_int(r.v.value, r.lo, r.hi, r.dest)) {
             case Int::not_number:
@@ -290,6 +299,8 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     take(trace, out.trace);
     take(wav, out.wav);
     take(screenshot, out.screenshot);
+    take(record, out.record);
+    take(gif, out.gif);
     return {ParseResult::run, ""};
 }
 

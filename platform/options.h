@@ -20,6 +20,9 @@ struct Options {
     std::optional<std::string> trace;
     std::optional<std::string> wav;
     std::optional<std::string> screenshot;
+    std::optional<std::string> record;  // --record: the live keystrokes as a key script
+    std::optional<std::string> gif;     // --gif: the run as an animated GIF
+    int gif_scale = 1;
 };
 
 struct ParseResult {

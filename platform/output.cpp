@@ -11,6 +11,7 @@ bool Output::open_display(const Options& options, std::string& why) {
             if (!b->auto_help) continue;
             if (b->available()) {
                 backend_ = b->make(host_, options);
+                backend_name_ = b->name;
                 break;
             }
             missing += (missing.empty() ? "no " : " and no ") + std::string(b->auto_missing);
@@ -22,6 +23,7 @@ bool Output::open_display(const Options& options, std::string& why) {
         }
     } else if (const BackendEntry* b = find_backend(options.video)) {
         backend_ = b->make(host_, options);
+        backend_name_ = b->name;
     } else {
         why = "this build has no " + options.video + " support";
         return false;

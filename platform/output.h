@@ -30,6 +30,8 @@ class Output {
     void close_display();
     bool showing() const { return showing_; }
     Backend* backend() const { return backend_.get(); }
+    // The chosen backend's --video name ("" before one is chosen).
+    const std::string& backend_name() const { return backend_name_; }
     // Shows what changed and collects input without waiting.
     void poll() {
         if (showing_) backend_->poll();
@@ -53,6 +55,7 @@ class Output {
     Screen screen_;
     Host host_;
     std::unique_ptr<Backend> backend_;
+    std::string backend_name_;
     bool showing_ = false;
     tones::Timeline& tones_;
     std::unique_ptr<Speaker> speaker_;

@@ -176,6 +176,7 @@ Screen* Run::open_graphics() {
     clock_.set_real(b->real_time());
     clock_.set_showing(true);
     output_.screen().reset();
+    captures_.recording().set_header(recording_header(output_.backend_name()));
     if (options_.audio == AudioMode::auto_ && options_.video != "headless") open_speaker();
     return &output_.screen();
 }

@@ -56,6 +56,23 @@ class Run {
     // The speaker changes to hz (0: off), in the WAV and on the device.
     void speaker(unsigned hz);
 
+    // kbhit or getch looks at the keyboard buffer: the recording takes the keystrokes it finds
+    // there for the first time.
+    void keys_looked_at() { captures_.recording().look(input_.keys()); }
+    // The clock is about to move on (a pause, a wait for a key) with the visual page on the
+    // screen: a picture shown, for the GIF.
+    void picture_shown() {
+        const Screen& s = output_.screen();
+        captures_.picture(now(), s.page(s.visual()));
+    }
+    // A pause of ms begins: the recording's clock moves on by it.
+    void pause_begins(unsigned ms) {
+        captures_.recording().pause(ms);
+        picture_shown();
+    }
+    // getch waited ms for a keystroke: the recording's clock moves on by it.
+    void key_waited(double ms) { captures_.recording().waited(ms); }
+
     // Ends the run: speaker off, display given back, captures completed, "end REASON" traced,
     // then the process exits (status 0, or 1 when a capture could not be written).
     [[noreturn]] void end(EndReason reason, int status = 0);

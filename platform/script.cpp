@@ -195,6 +195,15 @@ class Parser {
 
 }  // namespace
 
+std::string keystroke_token(Keystroke k) {
+    for (const Named& n : kNames)
+        if (n.key.code == k.code && n.key.scan == k.scan) return n.name;
+    if (k.scan >= 0) return "code:" + std::to_string(k.code) + " code:" + std::to_string(k.scan);
+    const char c = static_cast<char>(k.code);
+    if (k.code > 32 && k.code < 127 && c != ',' && c != '#') return std::string("text:") + c;
+    return "code:" + std::to_string(k.code);
+}
+
 bool parse_script(std::string_view text, Script& out, ScriptError& err) {
     out = Script{};
     err = ScriptError{};

@@ -43,4 +43,9 @@ struct ScriptError {
 // Parses a whole script. Returns false and fills err on the first bad token.
 bool parse_script(std::string_view text, Script& out, ScriptError& err);
 
+// The token that types k: its key name, text:C for a printable character that may stand in a
+// token, else code:N. An extended keystroke without a name becomes "code:0 code:N", two
+// keystrokes that getch reads as the same two codes.
+std::string keystroke_token(Keystroke k);
+
 }  // namespace plat

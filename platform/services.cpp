@@ -22,6 +22,7 @@ int kbhit() {
     run.deliver_due();
     run.output().poll();
     run.check_stop();
+    run.keys_looked_at();
     if (!run.input().keys().empty()) return 1;
     if (run.script_over()) run.end(plat::EndReason::script);
     return 0;
@@ -30,14 +31,22 @@ int kbhit() {
 int getch() {
     plat::Run& run = plat::Run::current();
     plat::KeyBuffer& keys = run.input().keys();
+    double waiting_since = -1;  // when this getch found the buffer empty
     for (;;) {
         run.deliver_due();
         run.output().poll();
         run.check_stop();
         if (!keys.empty()) {
+            if (waiting_since >= 0) run.key_waited(run.now() - waiting_since);
+            run.keys_looked_at();
             const int code = keys.pop_code();
             run.trace("key " + std::to_string(code));
             return code;
+        }
+        if (waiting_since < 0) {
+            run.keys_looked_at();
+            waiting_since = run.now();
+            run.picture_shown();
         }
         if (!run.clock().real() && run.output().backend() != nullptr) {
             if (!run.input().keys_left()) {
@@ -56,6 +65,7 @@ void delay(unsigned ms) {
     plat::Run& run = plat::Run::current();
     run.before_delay(ms);
     run.trace("delay " + std::to_string(ms));
+    run.pause_begins(ms);
     run.wait_for(run.now() + static_cast<double>(ms), false);
 }
 

@@ -4,6 +4,9 @@ add_executable(test_core
   ${PROJECT_SOURCE_DIR}/tests/test_core_keys.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_options.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_capture.cpp
+  ${PROJECT_SOURCE_DIR}/tests/test_core_gif.cpp
+  ${PROJECT_SOURCE_DIR}/tests/test_core_record.cpp
+  ${PROJECT_SOURCE_DIR}/tests/support/gif_read.cpp
   ${PROJECT_SOURCE_DIR}/platform/keybuffer.cpp
   ${PROJECT_SOURCE_DIR}/platform/script.cpp
   ${PROJECT_SOURCE_DIR}/platform/options.cpp
@@ -12,8 +15,10 @@ add_executable(test_core
   ${PROJECT_SOURCE_DIR}/platform/wav.cpp
   ${PROJECT_SOURCE_DIR}/platform/trace.cpp
   ${PROJECT_SOURCE_DIR}/platform/tones.cpp
+  ${PROJECT_SOURCE_DIR}/platform/gif.cpp
+  ${PROJECT_SOURCE_DIR}/platform/record.cpp
   ${PROJECT_SOURCE_DIR}/platform/clock.cpp)
 target_include_directories(test_core PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(test_core PRIVATE WHIRLBEAK_VERSION="${PROJECT_VERSION}")
-target_link_libraries(test_core PRIVATE CLI11::CLI11 whirlbeak_png_reader GTest::gtest_main)
+target_link_libraries(test_core PRIVATE CLI11::CLI11 whirlbeak_png_reader GIF::GIF GTest::gtest_main)
 gtest_discover_tests(test_core)

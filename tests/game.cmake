@@ -6,11 +6,37 @@ add_executable(test_game
   ${CMAKE_CURRENT_LIST_DIR}/game/test_flight.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/test_bomb.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/test_clouds.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/game/test_pilot.cpp)
-target_link_libraries(test_game PRIVATE whirlbeak_png_reader GTest::gtest_main)
+  ${CMAKE_CURRENT_LIST_DIR}/game/test_pilot.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/test_record.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/game/test_gif.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/gif_read.cpp)
+target_link_libraries(test_game PRIVATE whirlbeak_png_reader GIF::GIF GTest::gtest_main)
 target_include_directories(test_game PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(test_game PRIVATE
   WHIRLBEAK_BIN="$<TARGET_FILE:whirlbeak>"
   WHIRLBEAK_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/game/golden")
 add_dependencies(test_game whirlbeak)
 gtest_discover_tests(test_game PROPERTIES LABELS game)
+
+# Live sessions in the window and the terminal, recorded and replayed headless.
+add_executable(gifcheck ${CMAKE_CURRENT_LIST_DIR}/support/gifcheck.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/support/gif_read.cpp)
+target_include_directories(gifcheck PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(gifcheck PRIVATE whirlbeak_png_reader GIF::GIF)
+set(record_modes)
+if(WHIRLBEAK_WINDOW)
+  list(APPEND record_modes window)
+endif()
+if(WHIRLBEAK_TERMINAL)
+  list(APPEND record_modes terminal)
+endif()
+foreach(mode ${record_modes})
+  foreach(session extended help burst pauses signal)
+    add_test(NAME record_${mode}_${session}
+             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/live.sh ${mode} ${session}
+                     $<TARGET_FILE:whirlbeak> $<TARGET_FILE:gifcheck>
+                     ${CMAKE_CURRENT_BINARY_DIR}/record_${mode}_${session})
+    set_tests_properties(record_${mode}_${session} PROPERTIES
+                         LABELS record TIMEOUT 120 SKIP_RETURN_CODE 77)
+  endforeach()
+endforeach()

@@ -30,7 +30,8 @@ std::string describe(const plat::Options& o) {
            " scale=" + std::to_string(o.scale) + " fs=" + (o.fullscreen ? "1" : "0") +
            " volume=" + std::to_string(o.volume) + opt("keys", o.keys) +
            opt("keys-file", o.keys_file) + opt("trace", o.trace) + opt("wav", o.wav) +
-           opt("screenshot", o.screenshot);
+           opt("screenshot", o.screenshot) + opt("record", o.record) + opt("gif", o.gif) +
+           (o.gif_scale != 1 ? " gif-scale=" + std::to_string(o.gif_scale) : "");
 }
 
 struct Good {
@@ -60,6 +61,8 @@ TEST(Options, AcceptsGoodCommandLinesInBothForms) {
         {{"--keys-file=k.txt"}, "video=auto audio=auto scale=2 fs=0 volume=50 keys-file=k.txt"},
         {{"--trace=t.txt", "--wav", "o.wav", "--screenshot", "s.png"},
          "video=auto audio=auto scale=2 fs=0 volume=50 trace=t.txt wav=o.wav screenshot=s.png"},
+        {{"--record=r.keys", "--gif", "g.gif", "--gif-scale=8"},
+         "video=auto audio=auto scale=2 fs=0 volume=50 record=r.keys gif=g.gif gif-scale=8"},
     };
     for (const auto& c : cases) {
         plat::Options o;
@@ -121,6 +124,9 @@ TEST(Options, RejectsBadCommandLinesWithOneLine) {
         {{"--keys-file"},
          "whirlbeak: --keys-file needs a value; accepted: a file name, or - for standard input"},
         {{"--fullscreen=maybe"}, "whirlbeak: --fullscreen takes no value; see whirlbeak --help"},
+        {{"--gif-scale=0"},
+         "whirlbeak: --gif-scale: 0 is out of range; accepted: a whole number from 1 to 8"},
+        {{"--record"}, "whirlbeak: --record needs a value; accepted: a file name"},
     };
     for (const auto& c : cases) {
         plat::Options o;
@@ -156,6 +162,9 @@ TEST(Options, HelpListsEveryOptionTheKeysAndTheExitStatuses) {
                              "--trace=FILE",
                              "--wav=FILE",
                              "--screenshot=FILE",
+                             "--record=FILE",
+                             "--gif=FILE",
+                             "--gif-scale=N",
                              "--help",
                              "--version",
                              "arrows",

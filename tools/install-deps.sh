@@ -4,7 +4,7 @@
 # sudo when not run as root.
 set -euo pipefail
 
-build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libsdl2-dev libx11-dev libchafa-dev
+build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libgif-dev libsdl2-dev libx11-dev libchafa-dev
             libtermkey-dev libncurses-dev hershey-fonts-data)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick tmux sox valgrind
            clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
