@@ -254,6 +254,44 @@ void Picture::configure(const CellBox& box, int cell_w, int cell_h) {
     }
 }
 
+namespace {
+
+// A glyph as UTF-8.
+void append_utf8(std::string& out, std::uint32_t ch) {
+    char buf[8];
+    const gint len = g_unichar_to_utf8(ch, buf);
+    out.append(buf, std::size_t(len));
+}
+
+constexpr std::uint32_t kFullBlock = 0x2588;
+// Block symbols and their complements: the one drawn in the ink of the other's paper.
+constexpr std::pair<std::uint32_t, std::uint32_t> kComplements[] = {
+    {0x2580, 0x2584},  // upper half, lower half
+    {0x258C, 0x2590},  // left half, right half
+    {0x2587, 0x2594},  // lower seven eighths, upper eighth
+    {0x2589, 0x2595},  // left seven eighths, right eighth
+    {0x2596, 0x259C}, {0x2597, 0x259B}, {0x2598, 0x259F}, {0x2599, 0x259D},  // quadrants
+    {0x259A, 0x259E},
+};
+
+// The complement of ch that the terminal can show, or 0.
+std::uint32_t complement(std::uint32_t ch, const Caps& caps) {
+    if (!caps.utf8) return 0;
+    // The console font has only the halves.
+    const std::size_t n = caps.linux_console ? 2 : std::size(kComplements);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (kComplements[i].first == ch) return kComplements[i].second;
+        if (kComplements[i].second == ch) return kComplements[i].first;
+    }
+    return 0;
+}
+
+int utf8_length(std::uint32_t ch) {
+    return ch < 0x80 ? 1 : ch < 0x800 ? 2 : ch < 0x10000 ? 3 : 4;
+}
+
+}  // namespace
+
 bool Picture::render(const Page& page, std::string& out) {
     cells_drawn_ = 0;
     if (!chafa_->config) return false;
@@ -349,33 +387,52 @@ void Picture::draw_cells(const Page& page, std::string& out) {
                                  h * kCellPixels, static_cast<gint>(stride));
     cells_drawn_ = n;
 
+    fresh_.resize(std::size_t(n));
     for (int i = 0; i < n; ++i) {
-        Cell cell;
-        cell.ch = chafa_canvas_get_char_at(canvas, i % w, i / w);
         gint fg = -1, bg = -1;
         chafa_canvas_get_raw_colors_at(canvas, i % w, i / w, &fg, &bg);
-        cell.fg = fg;
-        cell.bg = std::max(bg, 0);
-        // A blank's ink is not seen, but it is set as the paper's: then every cell's colours are
-        // what a whole redraw gives, whatever the terminal showed before.
-        if (cell.ch == ' ' || cell.fg < 0) cell.fg = cell.bg;
+        fresh_[std::size_t(i)] =
+            look(chafa_canvas_get_char_at(canvas, i % w, i / w), fg, std::max(bg, 0));
+    }
+    for (int i = 0; i < n; ++i) {
+        const Cell& cell = fresh_[std::size_t(i)];
         const int at = changed_[std::size_t(i)];
         if (cell == shown_[std::size_t(at)]) continue;
-        put(out, at, cell);
+        // A blank followed by more of its kind is worth new paper.
+        const bool run = i + 1 < n && changed_[std::size_t(i) + 1] == at + 1 &&
+                         (at + 1) % box_.cols != 0 && fresh_[std::size_t(i) + 1] == cell;
+        put(out, at, cell, run);
     }
 }
 
-// A glyph as UTF-8.
-static void append_utf8(std::string& out, std::uint32_t ch) {
-    char buf[8];
-    const gint len = g_unichar_to_utf8(ch, buf);
-    out.append(buf, std::size_t(len));
+Picture::Cell Picture::look(std::uint32_t ch, std::int32_t fg, std::int32_t bg) const {
+    if (ch == kFullBlock && fg >= 0) return {' ', -1, fg};
+    if (ch == ' ' || fg < 0 || fg == bg) return {' ', -1, bg};
+    const std::uint32_t other = complement(ch, caps_);
+    if (other != 0 && other < ch) return {other, bg, fg};
+    return {ch, fg, bg};
 }
 
-void Picture::put(std::string& out, int index, const Cell& cell) {
+Picture::Ink Picture::ink_for(const Cell& cell, bool run) const {
+    if (cell.fg < 0) {
+        // A blank: the paper as it is, or a full block in the ink as it is, else new paper.
+        if (cell.bg == pen_bg_) return {' ', -1, -1};
+        if (pen_fg_ == cell.bg && caps_.utf8 && !run) return {kFullBlock, -1, -1};
+        return {' ', -1, cell.bg};
+    }
+    const Ink as_is{cell.ch, cell.fg == pen_fg_ ? -1 : cell.fg, cell.bg == pen_bg_ ? -1 : cell.bg};
+    const std::uint32_t other = complement(cell.ch, caps_);
+    if (other == 0) return as_is;
+    const Ink swapped{other, cell.bg == pen_fg_ ? -1 : cell.bg, cell.fg == pen_bg_ ? -1 : cell.fg};
+    const auto changes = [](const Ink& k) { return (k.fg >= 0) + (k.bg >= 0); };
+    return changes(swapped) < changes(as_is) ? swapped : as_is;
+}
+
+void Picture::put(std::string& out, int index, const Cell& cell, bool run) {
     move_to(out, index);
-    set_colours(out, cell);
-    append_utf8(out, cell.ch);
+    const Ink ink = ink_for(cell, run);
+    set_colours(out, ink.fg, ink.bg);
+    append_utf8(out, ink.ch);
     shown_[std::size_t(index)] = cell;
     cursor_ = (index + 1) % box_.cols == 0 ? -1 : index + 1;
 }
@@ -389,13 +446,14 @@ void Picture::move_to(std::string& out, int index) {
         std::size_t bytes = 0;
         bool same_pens = true;
         for (int i = cursor_; i < index && same_pens; ++i) {
-            const Cell& c = shown_[std::size_t(i)];
-            same_pens = c.bg == pen_bg_ && c.fg == pen_fg_;
-            bytes += c.ch < 0x80 ? 1 : c.ch < 0x800 ? 2 : c.ch < 0x10000 ? 3 : 4;
+            const Ink ink = ink_for(shown_[std::size_t(i)], false);
+            same_pens = ink.fg < 0 && ink.bg < 0;
+            bytes += std::size_t(utf8_length(ink.ch));
         }
         const std::size_t skip = gap == 1 ? 3 : gap < 10 ? 4 : gap < 100 ? 5 : 6;
         if (same_pens && bytes <= skip) {
-            for (int i = cursor_; i < index; ++i) append_utf8(out, shown_[std::size_t(i)].ch);
+            for (int i = cursor_; i < index; ++i)
+                append_utf8(out, ink_for(shown_[std::size_t(i)], false).ch);
         } else if (gap == 1) {
             out += "\x1b[C";
         } else {
@@ -410,9 +468,8 @@ void Picture::move_to(std::string& out, int index) {
     cursor_ = index;
 }
 
-void Picture::set_colours(std::string& out, const Cell& cell) {
-    const bool fg = cell.fg != pen_fg_;
-    const bool bg = cell.bg != pen_bg_;
+void Picture::set_colours(std::string& out, std::int32_t new_fg, std::int32_t new_bg) {
+    const bool fg = new_fg >= 0, bg = new_bg >= 0;
     if (!fg && !bg) return;
     gchar buf[CHAFA_TERM_SEQ_LENGTH_MAX];
     gchar* end = buf;
@@ -421,7 +478,7 @@ void Picture::set_colours(std::string& out, const Cell& cell) {
         const auto r = [](std::int32_t rgb) { return static_cast<guint8>(rgb >> 16); };
         const auto g = [](std::int32_t rgb) { return static_cast<guint8>(rgb >> 8); };
         const auto b = [](std::int32_t rgb) { return static_cast<guint8>(rgb); };
-        const std::int32_t f = cell.fg, k = cell.bg;
+        const std::int32_t f = new_fg, k = new_bg;
         end = fg && bg ? chafa_term_info_emit_set_color_fgbg_direct(info, buf, r(f), g(f), b(f),
                                                                     r(k), g(k), b(k))
               : fg     ? chafa_term_info_emit_set_color_fg_direct(info, buf, r(f), g(f), b(f))
@@ -445,14 +502,14 @@ void Picture::set_colours(std::string& out, const Cell& cell) {
         const Pens& pens = kPens[caps_.depth == Depth::indexed256  ? 0
                                  : caps_.depth == Depth::indexed16 ? 1
                                                                    : 2];
-        const auto f = static_cast<guint8>(cell.fg), k = static_cast<guint8>(cell.bg);
+        const auto f = static_cast<guint8>(new_fg), k = static_cast<guint8>(new_bg);
         end = fg && bg ? pens.both(info, buf, f, k)
               : fg     ? pens.fg(info, buf, f)
                        : pens.bg(info, buf, k);
     }
     out.append(buf, std::size_t(end - buf));
-    if (fg) pen_fg_ = cell.fg;
-    if (bg) pen_bg_ = cell.bg;
+    if (fg) pen_fg_ = new_fg;
+    if (bg) pen_bg_ = new_bg;
 }
 
 void Picture::draw_image(const Page& page, std::string& out) {

@@ -73,18 +73,27 @@ class Picture {
 
   private:
     struct Chafa;
-    // A cell as the terminal shows it: the symbol and its pens (a palette index, or 0xRRGGBB in
-    // direct colour).
+    // A cell as it looks: the symbol and its pens (a palette index, or 0xRRGGBB in direct
+    // colour). A blank has no ink (fg -1); of a symbol and its complement, with the pens swapped,
+    // the one with the lower code stands for both.
     struct Cell {
         std::uint32_t ch = 0;
         std::int32_t fg = -1, bg = -1;
         bool operator==(const Cell&) const = default;
     };
+    // How a cell is written with the pens as they are: the symbol, and the pens to set (-1: as
+    // they are). run: more cells of the same look follow it.
+    struct Ink {
+        std::uint32_t ch;
+        std::int32_t fg, bg;
+    };
+    Cell look(std::uint32_t ch, std::int32_t fg, std::int32_t bg) const;
+    Ink ink_for(const Cell& cell, bool run) const;
     void find_changed(const Page& page);
     void draw_cells(const Page& page, std::string& out);
-    void put(std::string& out, int index, const Cell& cell);
+    void put(std::string& out, int index, const Cell& cell, bool run);
     void move_to(std::string& out, int index);
-    void set_colours(std::string& out, const Cell& cell);
+    void set_colours(std::string& out, std::int32_t fg, std::int32_t bg);
     void draw_image(const Page& page, std::string& out);
 
     std::unique_ptr<Chafa> chafa_;
@@ -94,6 +103,7 @@ class Picture {
     std::vector<std::uint8_t> last_;          // the page as last rendered
     std::vector<Cell> shown_;                 // the picture's cells as the terminal shows them
     std::vector<int> changed_;                // the cells to draw again, in reading order
+    std::vector<Cell> fresh_;                 // how they look now
     std::vector<unsigned char> rgb_;          // pixels handed to chafa, RGB8
     std::vector<std::uint8_t> dirty_;         // per cell: some pixel of it changed
     int cursor_ = -1;                         // the cell the cursor is at, -1 when not known

@@ -43,7 +43,12 @@ RUN
 }
 pane_has() { tmx capture-pane -e -p -t "$1" | grep -Eq -- "$2"; }
 # The sky without the title card's red title: the game is in flight.
-in_flight() { pane_has "$1" '[34]8;5;37[m;]' && ! pane_has "$1" '[34]8;5;124[m;]'; }
+# (Only what is seen counts: a blank cell keeps the ink colour it had, unseen.)
+in_flight() {
+  tmx capture-pane -e -p -t "$1" > "$1.pane"
+  local seen=("$(dirname "$0")/../terminal/same_look.py" --shows)
+  python3 "${seen[@]}" '5;37' "$1.pane" && ! python3 "${seen[@]}" '5;124' "$1.pane"
+}
 modes() { tmx display-message -p -t "$1" '#{alternate_on} #{cursor_flag} #{keypad_flag}'; }
 # ended NAME WANT_STATUS: the run ended with that status and gave the terminal back as it was.
 ended() {

@@ -34,21 +34,20 @@ class Screen {
 
     void feed(const std::string& bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
-    // The first cell where the two screens differ, as "row,col: what each shows"; empty when
-    // every cell's symbol and colours are the same. With ink_of_blanks false, a blank's ink
-    // colour (which cannot be seen) is not compared.
-    std::string first_difference(const Screen& other, bool ink_of_blanks = true) const {
+    // The first cell where the two screens look different, as "row,col: what each shows";
+    // empty when every cell looks the same: each eighth by eighth of it in the same colour, as
+    // its symbol covers it with ink or leaves it paper. (So a blank's ink is not seen, and a
+    // block symbol looks like its complement with the colours swapped.) Symbols other than
+    // blocks must be the same, in the same colours.
+    std::string first_difference(const Screen& other) const {
         for (int r = 0; r < rows_; ++r)
             for (int c = 0; c < cols_; ++c) {
                 VTermScreenCell a{}, b{};
                 vterm_screen_get_cell(screen_, {r, c}, &a);
                 vterm_screen_get_cell(other.screen_, {r, c}, &b);
-                const bool blank = !ink_of_blanks && (a.chars[0] == 0 || a.chars[0] == ' ');
-                if (a.chars[0] == b.chars[0] && vterm_color_is_equal(&a.bg, &b.bg) &&
-                    (blank || vterm_color_is_equal(&a.fg, &b.fg)))
-                    continue;
-                return std::to_string(r) + "," + std::to_string(c) + ": " + describe(a) +
-                       " against " + describe(b);
+                if (!look_same(a, b))
+                    return std::to_string(r) + "," + std::to_string(c) + ": " + describe(a) +
+                           " against " + describe(b);
             }
         return {};
     }
@@ -64,6 +63,62 @@ class Screen {
     static std::string describe(const VTermScreenCell& cell) {
         return "U+" + std::to_string(cell.chars[0]) + " " + colour(cell.fg) + " on " +
                colour(cell.bg);
+    }
+
+    static std::int64_t key(const VTermColor& c) {
+        if (VTERM_COLOR_IS_DEFAULT_FG(&c)) return -1;
+        if (VTERM_COLOR_IS_DEFAULT_BG(&c)) return -2;
+        if (VTERM_COLOR_IS_INDEXED(&c)) return 0x1000000 + c.indexed.idx;
+        return std::int64_t(c.rgb.red) << 16 | c.rgb.green << 8 | c.rgb.blue;
+    }
+    // The eighths (bit 8 * row + column) that a block symbol inks; false for other symbols.
+    static bool coverage(std::uint32_t ch, std::uint64_t& mask) {
+        const auto rows = [](int from, int to) {  // rows [from, to) of eighths
+            std::uint64_t m = 0;
+            for (int y = from; y < to; ++y) m |= std::uint64_t(0xFF) << (8 * y);
+            return m;
+        };
+        const auto cols = [](int from, int to) {
+            std::uint64_t m = 0;
+            for (int y = 0; y < 8; ++y)
+                for (int x = from; x < to; ++x) m |= std::uint64_t(1) << (8 * y + x);
+            return m;
+        };
+        const std::uint64_t ul = rows(0, 4) & cols(0, 4), ur = rows(0, 4) & cols(4, 8);
+        const std::uint64_t ll = rows(4, 8) & cols(0, 4), lr = rows(4, 8) & cols(4, 8);
+        if (ch == 0 || ch == ' ')
+            mask = 0;
+        else if (ch == 0x2580)
+            mask = rows(0, 4);
+        else if (ch >= 0x2581 && ch <= 0x2588)
+            mask = rows(8 - int(ch - 0x2580), 8);
+        else if (ch >= 0x2589 && ch <= 0x258F)
+            mask = cols(0, 8 - int(ch - 0x2588));
+        else if (ch == 0x2590)
+            mask = cols(4, 8);
+        else if (ch == 0x2594)
+            mask = rows(0, 1);
+        else if (ch == 0x2595)
+            mask = cols(7, 8);
+        else if (ch >= 0x2596 && ch <= 0x259F) {
+            const std::uint64_t quads[10] = {ll,      lr,           ul,           ul | ll | lr,
+                                             ul | lr, ul | ur | ll, ul | ur | lr, ur,
+                                             ur | ll, ur | ll | lr};
+            mask = quads[ch - 0x2596];
+        } else {
+            return false;
+        }
+        return true;
+    }
+    static bool look_same(const VTermScreenCell& a, const VTermScreenCell& b) {
+        std::uint64_t ma = 0, mb = 0;
+        if (!coverage(a.chars[0], ma) || !coverage(b.chars[0], mb))
+            return a.chars[0] == b.chars[0] && key(a.fg) == key(b.fg) && key(a.bg) == key(b.bg);
+        for (int i = 0; i < 64; ++i) {
+            const bool ia = ma >> i & 1, ib = mb >> i & 1;
+            if (key(ia ? a.fg : a.bg) != key(ib ? b.fg : b.bg)) return false;
+        }
+        return true;
     }
 
     VTerm* vt_;
@@ -219,8 +274,7 @@ TEST(TerminalScreen, AWholeRedrawShowsWhatChafaPrints) {
         Screen a(t.cols, t.rows), b(t.cols, t.rows);
         a.feed(ours);
         b.feed(theirs);
-        // chafa leaves a blank's ink colour as it was.
-        EXPECT_EQ(a.first_difference(b, false), "") << name(t);
+        EXPECT_EQ(a.first_difference(b), "") << name(t);
         EXPECT_LE(ours.size(), theirs.size()) << name(t);
     }
 }

@@ -5,6 +5,8 @@
 #
 # usage: tmux_e2e.sh WHIRLBEAK SCENARIO WORKDIR
 #   play         Enter, Up, K, F1 (help page), a key, ESC: status 0, trace has the keys
+#   redraw       the help page, drawn as changes over the flight, looks as a whole redraw
+#                (Ctrl+L) of it does (direct colour)
 #   ctrlc-title  Ctrl+C at the title card (direct colour)
 #   ctrlc-flight Ctrl+C in flight
 #   sigterm      SIGTERM in flight
@@ -43,12 +45,23 @@ wait_for() {
 }
 pane_has() { tmx capture-pane -e -p -t game | grep -Eq -- "$1"; }
 have_file() { [[ -s $work/$1 ]]; }
+# The pane shows the same thing twice, 200 ms apart.
+pane_steady() {
+  local a b
+  a=$(tmx capture-pane -e -p -t game)
+  sleep 0.2
+  b=$(tmx capture-pane -e -p -t game)
+  [[ $a == "$b" ]]
+}
+# Screens cleared so far by the program: one a whole redraw.
+count_clears() { grep -ao $'\e\\[2J' "$work/sent" 2>/dev/null | wc -l; }
+cleared_since() { (($(count_clears) > $1)); }
 
 colorterm=""
 audio=off
 case $scenario in
   play) audio=auto ;;
-  ctrlc-title) colorterm=truecolor ;;
+  ctrlc-title | redraw) colorterm=truecolor ;;
 esac
 
 cat > "$work/run.sh" <<RUN
@@ -73,6 +86,8 @@ tmx new-session -d -s game -x 160 -y 50 "sh '$work/run.sh'"
 tmx set-option -t game -g status off >/dev/null
 wait_for "the pane" 10 tmx has-session -t game
 fresh_modes=$(modes)
+# Everything the program writes to the terminal, as it comes.
+tmx pipe-pane -o -t game "cat >> '$work/sent'"
 touch "$work/go"
 
 if [[ $colorterm == truecolor ]]; then
@@ -107,6 +122,28 @@ case $scenario in
     if tmx capture-pane -p -t game | grep -Eiq 'alsa|pulse|jack|sdl|warning'; then
       fail "something else wrote on the game's screen"
     fi
+    tmx send-keys -t game x
+    wait_for "the sky after the help page" 10 pane_has "$cyan"
+    tmx send-keys -t game Escape
+    expect_end="end esc"
+    ;;
+  redraw)
+    fly
+    tmx send-keys -t game Up
+    tmx send-keys -t game Right
+    sleep 1  # pictures of the flight, each sent as changes
+    tmx send-keys -t game F1
+    wait_for "the help page (red)" 10 pane_has "$red"
+    wait_for "the help page to be drawn" 10 pane_steady
+    tmx capture-pane -e -p -t game > "$work/changes"
+    clears=$(count_clears)
+    tmx send-keys -t game C-l
+    wait_for "a whole redraw" 10 cleared_since "$clears"
+    wait_for "the whole redraw to be drawn" 10 pane_steady
+    tmx capture-pane -e -p -t game > "$work/whole"
+    python3 "$(dirname "$0")/same_look.py" "$work/changes" "$work/whole" ||
+      fail "the help page drawn as changes looks different from its whole redraw"
+    grep -q ' key 12$' "$work/trace.txt" && fail "Ctrl+L reached the game as a key"
     tmx send-keys -t game x
     wait_for "the sky after the help page" 10 pane_has "$cyan"
     tmx send-keys -t game Escape
