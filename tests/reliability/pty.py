@@ -90,7 +90,8 @@ def finished(p, name, limit=30):
 
 def title_stream(name, stall):
     """Everything the program writes for the title card, until SIGTERM ends it."""
-    p, master = spawn(name, [], nonblocking=stall)
+    # A large terminal: its whole picture is several times what a pseudo-terminal holds.
+    p, master = spawn(name, [], nonblocking=stall, cols=400, rows=120)
     out = bytearray()
     if stall:
         # Nothing read: the picture (more than the terminal holds) fills it up well within this
