@@ -1,10 +1,10 @@
 #include "platform/options.h"
 
 #include <CLI/CLI.hpp>
-#include <cctype>
-#include <cstdint>
 #include <optional>
-#include <string_view>
+#include <sstream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #ifndef WHIRLBEAK_VERSION
@@ -65,14 +65,6 @@ std::string video_modes(std::span<const VideoChoice> video) {
     return s + "auto";
 }
 
-struct Valued {
-    Valued(const char* n, const char* a) : name(n), accepted(a) {}
-    const char* name;
-    const char* accepted;  // what the value may be, for error lines
-    std::string value;
-    CLI::Option* opt = nullptr;
-};
-
 // Control characters in what the user typed are shown as \xNN, so the message stays one line
 // and cannot drive the terminal.
 std::string error_line(const std::string& text) {
@@ -88,45 +80,6 @@ std::string error_line(const std::string& text) {
         }
     }
     return line;
-}
-
-enum class Int { ok, not_number, out_of_range };
-Int parse_int(const std::string& s, int lo, int hi, int& out) {
-    std::size_t i = 0;
-    bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
-    if (i == s.size()) return Int::not_number;
-    std::int64_t v = 0;
-    bool big = false;
-    for (; i < s.size(); ++i) {
-        if (s[i] < '0' || s[i] > '9') return Int::not_number;
-        if (!big) v = v * 10 + (s[i] - '0');
-        if (v > 1'000'000'000) big = true;
-    }
-    if (negative) v = -v;
-    if (big || v < lo || v > hi) return Int::out_of_range;
-    out = static_cast<int>(v);
-    return Int::ok;
-}
-
-// The option of ours that a CLI11 message names first ("--scale: 1 required TEXT missing").
-std::string named_option(const std::string& what, const std::vector<std::string>& names) {
-    std::string best;
-    std::size_t best_at = std::string::npos;
-    for (const std::string& n : names) {
-        std::size_t at = what.find(n);
-        while (at != std::string::npos) {
-            const std::size_t end = at + n.size();
-            const bool whole =
-                end == what.size() ||
-                !(std::isalnum(static_cast<unsigned char>(what[end])) || what[end] == '-');
-            if (whole) break;
-            at = what.find(n, at + 1);
-        }
-        if (at != std::string::npos && (at < best_at || (at == best_at && n.size() > best.size())))
-            best = n, best_at = at;
-    }
-    return best;
 }
 
 // The --video line of the help: the backends' names, and what auto picks.
@@ -162,6 +115,51 @@ std::string video_help(std::span<const VideoChoice> video) {
     return out + "\n";
 }
 
+// A valued option: its text, and what it accepts, for the error lines.
+struct Valued {
+    Valued(const char* n, std::string a) : name(n), accepted(std::move(a)) {}
+    const char* name;
+    std::string accepted;
+    std::string value;
+    CLI::Option* opt = nullptr;
+};
+
+// One of CLI11's checks, saying in our words what is wrong: "VALUE WHY; accepted: ACCEPTED"
+// (CLI11 puts the option's name in front). An empty value is not checked: that it needs one is
+// said once the parse is over.
+CLI::Validator explained(const CLI::Validator& check, const std::string& why,
+                         const std::string& accepted) {
+    return CLI::Validator(
+        [check, why, accepted](std::string& v) {
+            std::string copy = v;
+            if (check(copy).empty()) return std::string();
+            return v + " " + why + "; accepted: " + accepted;
+        },
+        "");
+}
+
+// Whole numbers are decimal, with an optional sign: CLI11's own conversion would also take 0x10
+// and read 010 as octal.
+const CLI::Validator kDecimal(
+    [](std::string& v) {
+        const std::size_t from = !v.empty() && (v[0] == '+' || v[0] == '-') ? 1 : 0;
+        const bool ok =
+            v.size() > from && v.find_first_not_of("0123456789", from) == std::string::npos;
+        return ok ? std::string() : std::string("not a decimal number");
+    },
+    "");
+
+// A flag takes no value: --fullscreen=maybe is one line of ours rather than CLI11's failed
+// conversion. The value CLI11 hands over for a flag given none is "true".
+CLI::Validator takes_no_value(const std::string& name) {
+    return CLI::Validator(
+        [name](std::string& v) {
+            if (v != "true") throw CLI::ArgumentMismatch(name + " takes no value" + kSeeHelp);
+            return std::string();
+        },
+        "");
+}
+
 }  // namespace
 
 ParseResult parse_options(int argc, char** argv, Options& out,
@@ -170,9 +168,19 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     CLI::App app{"whirlbeak"};
     app.set_help_flag();
     app.allow_extras();
+    // Every error becomes one line of ours; the checks below already name the option.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) { return error_line(e.what()); });
 
-    const std::string video_accepted = video_modes(video_choices);
-    Valued video{"--video", video_accepted.c_str()};
+    // The flags come first: their callbacks run before the other options' checks, so that
+    // --help and --version win over bad values.
+    bool help = false, version = false;
+    app.add_flag("--help", help)->check(takes_no_value("--help"));
+    app.add_flag("--version", version)->check(takes_no_value("--version"));
+    app.add_flag("--fullscreen", out.fullscreen)->check(takes_no_value("--fullscreen"));
+
+    std::vector<std::string> video_names{"auto"};
+    for (const VideoChoice& v : video_choices) video_names.push_back(v.name);
+    Valued video{"--video", video_modes(video_choices)};
     Valued audio{"--audio", "on, off or auto"};
     Valued scale{"--scale", "a whole number from 1 to 8"};
     Valued volume{"--volume", "a whole number from 0 to 100"};
@@ -186,36 +194,42 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     Valued gif_scale{"--gif-scale", "a whole number from 1 to 8"};
     Valued* valued[] = {&video, &audio, &scale,      &volume, &keys, &keys_file,
                         &trace, &wav,   &screenshot, &record, &gif,  &gif_scale};
-
-    std::vector<std::string> names;
     for (Valued* v : valued) {
+        // At most one word each time, and none that is an option: --trace --wav=x leaves
+        // --trace without a value, while --trace=--x names the file --x.
         v->opt = app.add_option(v->name, v->value)
+                     ->expected(0, 1)
                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-        names.emplace_back(v->name);
     }
-    bool help = false, version = false;
-    app.add_flag("--help", help);
-    app.add_flag("--version", version);
-    app.add_flag("--fullscreen", out.fullscreen);
-    names.insert(names.end(), {"--help", "--version", "--fullscreen"});
+    video.opt->check(explained(CLI::IsMember(video_names), "is not a video mode", video.accepted));
+    audio.opt->check(
+        explained(CLI::IsMember({"on", "off", "auto"}), "is not an audio mode", audio.accepted));
+    struct Ranged {
+        Valued& v;
+        int lo, hi;
+        int& dest;
+    };
+    const Ranged ranged[] = {
+        {scale, 1, 8, out.scale}, {volume, 0, 100, out.volume}, {gif_scale, 1, 8, out.gif_scale}};
+    for (const Ranged& r : ranged) {
+        r.v.opt->check(explained(kDecimal, "is not a whole number", r.v.accepted))
+            ->check(
+                explained(CLI::Range(double(r.lo), double(r.hi)), "is out of range", r.v.accepted));
+    }
 
+    std::optional<ParseResult> failed;
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
-        const std::string what = e.what();
-        const std::string name = named_option(what, names);
-        if (name.empty()) return {ParseResult::error, error_line(what + kSeeHelp)};
-        for (Valued* v : valued) {
-            if (name == v->name) {
-                return {ParseResult::error,
-                        error_line(name + " needs a value; accepted: " + v->accepted)};
-            }
-        }
-        return {ParseResult::error, error_line(name + " takes no value" + kSeeHelp)};
+        std::ostringstream none, line;
+        app.exit(e, none, line);
+        std::string text = line.str();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        failed = ParseResult{ParseResult::error, text};
     }
 
     // Whatever CLI11 could not place: unknown options and positional arguments.
-    std::vector<std::string> extras = app.remaining();
+    const std::vector<std::string> extras = app.remaining();
     if (!extras.empty()) {
         const std::string& first = extras.front();
         if (first == "--") {
@@ -231,7 +245,6 @@ ParseResult parse_options(int argc, char** argv, Options& out,
                                                    "; whirlbeak takes only options" + kSeeHelp)};
         }
     }
-
     if (help) {
         std::string text = kHelp;
         text.replace(text.find("@VIDEO@"), 7, video_help(video_choices));
@@ -239,58 +252,25 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     }
     if (version)
         return {ParseResult::exit_ok, std::string("whirlbeak ") + WHIRLBEAK_VERSION + "\n"};
+    if (failed) return *failed;
 
     for (Valued* v : valued) {
-        if (v->opt->count() == 0) continue;
-        // CLI11 takes the next word as the value even when it is an option.
-        if (v->value.empty() || v->value.rfind("--", 0) == 0) {
+        if (v->opt->count() > 0 && v->value.empty())
             return {ParseResult::error,
                     error_line(std::string(v->name) + " needs a value; accepted: " + v->accepted)};
-        }
-    }
-    auto bad = [](const Valued& v, const std::string& why) {
-        return ParseResult{ParseResult::error, error_line(std::string(v.name) + ": " + v.value +
-                                                          " " + why + "; accepted: " + v.accepted)};
-    };
-
-    if (video.opt->count()) {
-        bool known = video.value == "auto";
-        for (const VideoChoice& v : video_choices) known = known || v.name == video.value;
-        if (!known) return bad(video, "is not a video mode");
-        out.video = video.value;
-    }
-    if (audio.opt->count()) {
-        if (audio.value == "auto")
-            out.audio = AudioMode::auto_;
-        else if (audio.value == "on")
-            out.audio = AudioMode::on;
-        else if (audio.value == "off")
-            out.audio = AudioMode::off;
-        else
-            return bad(audio, "is not an audio mode");
-    }
-    struct Ranged {
-        Valued& v;
-        int lo, hi;
-        int& dest;
-    };
-    for (const Ranged& r : {Ranged{scale, 1, 8, out.scale}, Ranged{volume, 0, 100, out.volume},
-                            Ranged{gif_scale, 1, 8, out.gif_scale}}) {
-        if (!r.v.opt->count()) continue;
-        switch (parse_int(r.v.value, r.lo, r.hi, r.dest)) {
-            case Int::not_number:
-                return bad(r.v, "is not a whole number");
-            case Int::out_of_range:
-                return bad(r.v, "is out of range");
-            case Int::ok:
-                break;
-        }
     }
     if (keys.opt->count() && keys_file.opt->count()) {
         return {
             ParseResult::error,
             error_line("--keys and --keys-file cannot be used together; accepted: one of them")};
     }
+    if (video.opt->count()) out.video = video.value;
+    if (audio.opt->count())
+        out.audio = audio.value == "on"    ? AudioMode::on
+                    : audio.value == "off" ? AudioMode::off
+                                           : AudioMode::auto_;
+    for (const Ranged& r : ranged)
+        if (r.v.opt->count()) r.dest = std::stoi(r.v.value);  // checked above: it fits
     auto take = [](const Valued& v, std::optional<std::string>& dest) {
         if (v.opt->count()) dest = v.value;
     };

@@ -53,6 +53,9 @@ TEST(Options, AcceptsGoodCommandLinesInBothForms) {
         {{"--scale", "1", "--volume=100"}, "video=auto audio=auto scale=1 fs=0 volume=100"},
         {{"--scale=3", "--scale", "5"}, "video=auto audio=auto scale=5 fs=0 volume=50"},
         {{"--volume=007"}, "video=auto audio=auto scale=2 fs=0 volume=7"},
+        {{"--volume=010"}, "video=auto audio=auto scale=2 fs=0 volume=10"},  // decimal, not octal
+        {{"--trace=--x", "--keys=-"},
+         "video=auto audio=auto scale=2 fs=0 volume=50 keys=- trace=--x"},
         {{"--fullscreen"}, "video=auto audio=auto scale=2 fs=1 volume=50"},
         {{"--keys=ENTER wait:10 ESC"},
          "video=auto audio=auto scale=2 fs=0 volume=50 keys=ENTER wait:10 ESC"},
@@ -96,6 +99,8 @@ TEST(Options, RejectsBadCommandLinesWithOneLine) {
          "whirlbeak: --volume: 101 is out of range; accepted: a whole number from 0 to 100"},
         {{"--volume", "-1"},
          "whirlbeak: --volume: -1 is out of range; accepted: a whole number from 0 to 100"},
+        {{"--scale=0x5"},
+         "whirlbeak: --scale: 0x5 is not a whole number; accepted: a whole number from 1 to 8"},
         {{"--volume=5%"},
          "whirlbeak: --volume: 5% is not a whole number; accepted: a whole number from 0 to 100"},
         {{"--video=tty"},

@@ -101,10 +101,6 @@ void leave_terminal() {
     ::sigaction(SIGWINCH, &g_old_winch, nullptr);
 }
 
-bool terminal_entered() {
-    return g_entered != 0;
-}
-
 bool take_resize() {
     if (!g_resized) return false;
     g_resized = 0;

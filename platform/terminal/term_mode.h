@@ -12,7 +12,6 @@ namespace plat::term {
 bool enter_terminal(std::string& why);
 // Restores everything enter_terminal changed; does nothing when not entered.
 void leave_terminal();
-bool terminal_entered();
 
 // Whether the terminal was resized (SIGWINCH) since the last call.
 bool take_resize();
