@@ -74,13 +74,13 @@ std::int16_t graphresult() {
 
 void setactivepage(std::int16_t page) {
     plat::Screen& s = screen();
-    plat::Run::current().trace("active " + std::to_string(page));
+    plat::Run::current().trace("active", page);
     s.setactivepage(page);
 }
 
 void setvisualpage(std::int16_t page) {
     plat::Screen& s = screen();
-    plat::Run::current().trace("visual " + std::to_string(page));
+    plat::Run::current().trace("visual", page);
     s.setvisualpage(page);
 }
 

@@ -1,14 +1,13 @@
 #include "platform/heap.h"
 
 #include <cstdlib>
-#include <mutex>
 #include <unordered_map>
 
 namespace plat {
 namespace {
 
+// The game's thread is the only one that allocates or draws, so the blocks need no lock.
 struct Registry {
-    std::mutex lock;
     std::unordered_map<const void*, std::size_t> blocks;
 };
 
@@ -23,28 +22,22 @@ void* heap_alloc(std::uint32_t nbytes) {
     const std::size_t n = nbytes == 0 ? 1 : nbytes;
     void* p = std::malloc(n);
     if (p == nullptr) return nullptr;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
-    r.blocks[p] = nbytes;
+    registry().blocks[p] = nbytes;
     return p;
 }
 
 void heap_free(void* block) {
     if (block == nullptr) return;
     Registry& r = registry();
-    {
-        std::lock_guard<std::mutex> g(r.lock);
-        auto it = r.blocks.find(block);
-        if (it == r.blocks.end()) return;
-        r.blocks.erase(it);
-    }
+    auto it = r.blocks.find(block);
+    if (it == r.blocks.end()) return;
+    r.blocks.erase(it);
     std::free(block);
 }
 
 std::size_t heap_block_size(const void* p) {
     if (p == nullptr) return 0;
-    Registry& r = registry();
-    std::lock_guard<std::mutex> g(r.lock);
+    const Registry& r = registry();
     auto it = r.blocks.find(p);
     return it == r.blocks.end() ? 0 : it->second;
 }

@@ -31,8 +31,13 @@ class Run {
     Output& output() { return output_; }
     RunClock& clock() { return clock_; }
     double now() const { return clock_.now(); }
-    void trace(const std::string& text) {
+    // One event in the trace: its text, or its name and number ("delay 20"). Nothing is
+    // built when there is no trace.
+    void trace(const char* text) {
         if (captures_.tracing()) captures_.trace(now(), text);
+    }
+    void trace(const char* name, long long number) {
+        if (captures_.tracing()) captures_.trace(now(), name + (' ' + std::to_string(number)));
     }
     void warn(const std::string& message) { output_.warn(message); }
 

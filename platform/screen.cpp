@@ -39,11 +39,63 @@ int mod360(int a) {
     return a < 0 ? a + 360 : a;
 }
 
+using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
+
+// The pages' byte runs are short (a span of a shape, a row of a sprite): a few 16-byte moves,
+// two to a step and the last overlapping the one before, cost less than a call of memset or
+// memcpy. op(i) handles the 16 bytes from i; n >= 16.
+template <class Op>
+inline void sixteens(int n, Op op) {
+    int i = 0;
+    for (; i + 32 <= n; i += 32) {
+        op(i);
+        op(i + 16);
+    }
+    if (i + 16 <= n) {
+        op(i);
+        i += 16;
+    }
+    if (i < n) op(n - 16);
+}
+
+// n bytes of colour c at p, n > 0.
+inline void fill(std::uint8_t* p, int n, std::uint8_t c) {
+    if (n >= 16) {
+        Bytes16 v;
+        std::memset(&v, c, sizeof v);
+        sixteens(n, [&](int i) { std::memcpy(p + i, &v, 16); });
+    } else if (n >= 4) {
+        const std::uint64_t v = 0x0101010101010101ULL * c;
+        if (n >= 8) {
+            std::memcpy(p, &v, 8);
+            std::memcpy(p + n - 8, &v, 8);
+        } else {
+            std::memcpy(p, &v, 4);
+            std::memcpy(p + n - 4, &v, 4);
+        }
+    } else {
+        p[0] = p[n / 2] = p[n - 1] = c;
+    }
+}
+
+// n bytes from src to dst, n > 0; the two do not overlap.
+inline void copy(std::uint8_t* dst, const std::uint8_t* src, int n) {
+    if (n < 16) {
+        std::memcpy(dst, src, static_cast<std::size_t>(n));
+        return;
+    }
+    sixteens(n, [&](int i) {
+        Bytes16 v;
+        std::memcpy(&v, src + i, 16);
+        std::memcpy(dst + i, &v, 16);
+    });
+}
+
 // A span of row y from x0 to x1, clipped to the page's width. y must be on the page.
 inline void span(Page& pg, int y, int x0, int x1, std::uint8_t c) {
     x0 = std::max(x0, 0);
     x1 = std::min(x1, kMaxX);
-    if (x0 <= x1) std::memset(&pg.px[static_cast<std::size_t>(y) * kWidth + x0], c, x1 - x0 + 1);
+    if (x0 <= x1) fill(&pg.px[static_cast<std::size_t>(y) * kWidth + x0], x1 - x0 + 1, c);
 }
 
 // The largest d with (2d)^2 (2ry+1)^2 + (2dy)^2 (2rx+1)^2 <= (2rx+1)^2 (2ry+1)^2: the pixel
@@ -65,19 +117,23 @@ int half_width(int rx, int ry, int dy) {
 }
 
 // Applies f to a run of n pixels, 16 at a time; the result keeps to colour numbers 0..15.
-using Bytes16 = std::uint8_t __attribute__((vector_size(16)));
-
-template <class F>
+// pure: f does not read the destination, so that the last 16 may overlap the ones before.
+template <bool pure, class F>
 inline void blend(std::uint8_t* dst, const std::uint8_t* src, int n, F f) {
     const Bytes16 mask = {15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15, 15};
-    int i = 0;
-    for (; i + 16 <= n; i += 16) {
+    auto chunk = [&](int i) {
         Bytes16 d, s;
         std::memcpy(&d, dst + i, 16);
         std::memcpy(&s, src + i, 16);
         d = f(d, s) & mask;
         std::memcpy(dst + i, &d, 16);
+    };
+    if (pure && n >= 16) {
+        sixteens(n, chunk);
+        return;
     }
+    int i = 0;
+    for (; i + 16 <= n; i += 16) chunk(i);
     for (; i < n; ++i) dst[i] = static_cast<std::uint8_t>(f(dst[i], src[i]) & 15);
 }
 
@@ -361,12 +417,26 @@ void Screen::ellipse(int x, int y, int rx, int ry, int outline, int fill) {
     Page& pg = act();
     const auto oc = static_cast<std::uint8_t>(outline);
     const auto fc = static_cast<std::uint8_t>(fill);
+    if (fill >= 0 && fc == oc && rows && x - rx >= 0 && x + rx <= kMaxX) {
+        // One colour, every row whole on the page (the clouds' puffs): one run a row.
+        std::uint8_t* row = &pg.px[static_cast<std::size_t>(ya) * kWidth + x];
+        for (int yy = ya; yy <= yb; ++yy, row += kWidth) {
+            const int w = rows->w[static_cast<std::size_t>(std::abs(yy - y))];
+            ::plat::fill(row - w, 2 * w + 1, oc);
+        }
+        pg.dirty.add(xa, ya, xb, yb);
+        return;
+    }
     for (int yy = ya; yy <= yb; ++yy) {
         const int w = row_width(rows, rx, ry, yy - y);
+        if (fill >= 0 && fc == oc) {
+            span(pg, yy, x - w, x + w, oc);
+            continue;
+        }
         // A pixel is on the outline when a neighbour is outside: the row's ends, and what
         // reaches past the next row out.
         const int in = std::min(w, row_width(rows, rx, ry, std::abs(yy - y) + 1) + 1);
-        if (in == 0 || (fill >= 0 && fc == oc)) {
+        if (in == 0) {
             span(pg, yy, x - w, x + w, oc);
             continue;
         }
@@ -406,11 +476,25 @@ void Screen::pieslice(int x, int y, int stangle, int endangle, int r) {
         const EllipseRows* rows = ellipse_rows(rx, ry);
         Page& pg = act();
         const auto oc = static_cast<std::uint8_t>(color_), fc = static_cast<std::uint8_t>(fill_);
+        if (fc == oc && rows && x - rx >= 0 && x + rx <= kMaxX) {
+            // One colour, every row whole on the page: one run a row.
+            std::uint8_t* row = &pg.px[static_cast<std::size_t>(ya) * kWidth + x];
+            for (int yy = ya; yy <= yb; ++yy, row += kWidth) {
+                const int w = rows->w[static_cast<std::size_t>(y - yy)];
+                fill(row - w, 2 * w + 1, oc);
+            }
+            pg.dirty.add(xa, ya, xb, yb);
+            return;
+        }
         for (int yy = ya; yy <= yb; ++yy) {
             const int d = y - yy;
             const int w = row_width(rows, rx, ry, d);
+            if (d == 0 || fc == oc) {
+                span(pg, yy, x - w, x + w, oc);
+                continue;
+            }
             const int in = std::min(w, row_width(rows, rx, ry, d + 1) + 1);
-            if (d == 0 || in == 0 || fc == oc) {
+            if (in == 0) {
                 span(pg, yy, x - w, x + w, oc);
                 continue;
             }
@@ -500,6 +584,12 @@ void Screen::getimage(int l, int t, int r, int b, void* buf, std::size_t buf_siz
     // The part of each row on the page; the rest reads as colour 0.
     const int xa = std::max(x0, 0), xb = std::min(x0 + w - 1, kMaxX);
     const Page& pg = pages_[active_];
+    if (xa == x0 && xb == x0 + w - 1 && y0 >= 0 && y0 + h - 1 <= kMaxY) {
+        // All of it on the page, as the game's boxes are.
+        const std::uint8_t* src = &pg.px[static_cast<std::size_t>(y0) * kWidth + x0];
+        for (int j = 0; j < h; ++j, out += w, src += kWidth) copy(out, src, w);
+        return;
+    }
     for (int j = 0; j < h; ++j, out += w) {
         const int yy = y0 + j;
         if (yy < 0 || yy > kMaxY || xa > xb) {
@@ -507,8 +597,7 @@ void Screen::getimage(int l, int t, int r, int b, void* buf, std::size_t buf_siz
             continue;
         }
         if (xa > x0) std::memset(out, 0, static_cast<std::size_t>(xa - x0));
-        std::memcpy(out + (xa - x0), &pg.px[static_cast<std::size_t>(yy) * kWidth + xa],
-                    static_cast<std::size_t>(xb - xa + 1));
+        copy(out + (xa - x0), &pg.px[static_cast<std::size_t>(yy) * kWidth + xa], xb - xa + 1);
         if (xb < x0 + w - 1)
             std::memset(out + (xb - x0 + 1), 0, static_cast<std::size_t>(x0 + w - 1 - xb));
     }
@@ -527,26 +616,27 @@ void Screen::putimage(int l, int t, const void* buf, std::size_t buf_size, int o
     if (xa > xb || ya > yb) return;
     Page& pg = act();
     const int n = xb - xa + 1;
-    for (int yy = ya; yy <= yb; ++yy) {
-        std::uint8_t* dst = &pg.px[static_cast<std::size_t>(yy) * kWidth + xa];
-        const std::uint8_t* src = in + static_cast<std::size_t>(yy - t) * w + (xa - l);
-        switch (op) {
-            case 0:
-                blend(dst, src, n, [](auto, auto s) { return s; });
-                break;
-            case 1:
-                blend(dst, src, n, [](auto d, auto s) { return d ^ s; });
-                break;
-            case 2:
-                blend(dst, src, n, [](auto d, auto s) { return d | s; });
-                break;
-            case 3:
-                blend(dst, src, n, [](auto d, auto s) { return d & s; });
-                break;
-            default:
-                blend(dst, src, n, [](auto, auto s) { return ~s; });
-                break;
-        }
+    auto rows = [&]<bool pure>(auto f) {
+        std::uint8_t* dst = &pg.px[static_cast<std::size_t>(ya) * kWidth + xa];
+        const std::uint8_t* src = in + static_cast<std::size_t>(ya - t) * w + (xa - l);
+        for (int yy = ya; yy <= yb; ++yy, dst += kWidth, src += w) blend<pure>(dst, src, n, f);
+    };
+    switch (op) {
+        case 0:
+            rows.template operator()<true>([](auto, auto s) { return s; });
+            break;
+        case 1:
+            rows.template operator()<false>([](auto d, auto s) { return d ^ s; });
+            break;
+        case 2:
+            rows.template operator()<false>([](auto d, auto s) { return d | s; });
+            break;
+        case 3:
+            rows.template operator()<false>([](auto d, auto s) { return d & s; });
+            break;
+        default:
+            rows.template operator()<true>([](auto, auto s) { return ~s; });
+            break;
     }
     pg.dirty.add(xa, ya, xb, yb);
 }

@@ -40,7 +40,7 @@ int getch() {
             if (waiting_since >= 0) run.key_waited(run.now() - waiting_since);
             run.keys_looked_at();
             const int code = keys.pop_code();
-            run.trace("key " + std::to_string(code));
+            run.trace("key", code);
             return code;
         }
         if (waiting_since < 0) {
@@ -64,14 +64,14 @@ int getch() {
 void delay(unsigned ms) {
     plat::Run& run = plat::Run::current();
     run.before_delay(ms);
-    run.trace("delay " + std::to_string(ms));
+    run.trace("delay", ms);
     run.pause_begins(ms);
     run.wait_for(run.now() + static_cast<double>(ms), false);
 }
 
 void sound(unsigned hz) {
     plat::Run& run = plat::Run::current();
-    run.trace("sound " + std::to_string(hz));
+    run.trace("sound", hz);
     run.speaker(hz);
 }
 

@@ -523,6 +523,40 @@ TEST_F(Clean, PutimageOperations) {
     }
 }
 
+// Runs of every length from one pixel to several 16-pixel blocks, as bars and as images under
+// each operation: every pixel of the run is right and its neighbours are untouched.
+TEST_F(Clean, RunsOfEveryLengthKeepToTheirPixels) {
+    const std::uint8_t back = 0b0110;
+    for (int n = 1; n <= 70; ++n) {
+        std::vector<std::uint8_t> img = {static_cast<std::uint8_t>(n - 1), 0, 0, 0};
+        for (int i = 0; i < n; ++i) img.push_back(static_cast<std::uint8_t>(i * 7 + 0x21));
+        for (int op = -1; op <= 4; ++op) {  // -1: a bar of colour 9
+            s.setfillstyle(1, back);
+            s.bar(0, 0, 639, 2);
+            if (op < 0) {
+                s.setfillstyle(1, 9);
+                s.bar(5, 1, 5 + n - 1, 1);
+            } else {
+                s.putimage(5, 1, img.data(), img.size(), op);
+            }
+            for (int x = 0; x < 5 + n + 5; ++x) {
+                const bool in = x >= 5 && x < 5 + n;
+                const int v = in ? img[4 + x - 5] : 0;
+                const int want = !in       ? back
+                                 : op < 0  ? 9
+                                 : op == 0 ? v & 15
+                                 : op == 1 ? (back ^ v) & 15
+                                 : op == 2 ? (back | v) & 15
+                                 : op == 3 ? back & v & 15
+                                           : ~v & 15;
+                ASSERT_EQ(s.page(0).at(x, 1), want) << "length " << n << " op " << op << " x " << x;
+                ASSERT_EQ(s.page(0).at(x, 0), back);
+                ASSERT_EQ(s.page(0).at(x, 2), back);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Dirty boxes
 

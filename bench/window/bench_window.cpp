@@ -1,5 +1,5 @@
 // Showing a picture in the window. The flight frame: four clouds drift and the rotor line is
-// recoloured, as the game draws them; the picture then shows either the rectangles that really
+// recoloured, by the game's own objects; the picture then shows either the rectangles that really
 // changed (the window's way), or the page's whole dirty box, or the whole page, scaled into a
 // window of 640 x 480 or 1280 x 960. Also the renderer fallback's conversion of a box to RGB.
 //
@@ -12,8 +12,11 @@
 
 #include <vector>
 
+#include "chopper/chopper.h"
+#include "clouds/clouds.h"
 #include "platform/screen.h"
 #include "platform/window/picture.h"
+#include "scene.h"
 
 namespace {
 
@@ -22,64 +25,23 @@ using plat::Screen;
 using plat::window::Box;
 using plat::window::Scaler;
 
-// A cloud as the game draws it: saved-background box, erase, step, save, draw.
-struct Cloud {
-    int track, x, dir, rate;
-    std::vector<std::uint8_t> buf;
-    Cloud(Screen& s, int sdir, int srate, int strack, int sx)
-        : track(strack), x(sx), dir(sdir), rate(srate), buf(Screen::imagesize(0, 0, 80, 30)) {
-        save(s);
-        draw(s);
-    }
-    void save(Screen& s) {
-        const int y = track * 20;
-        s.getimage(x - 40, y - 15, x + 40, y + 15, buf.data(), buf.size());
-    }
-    void draw(Screen& s) const {
-        const int y = track * 20;
-        s.setcolor(15);
-        s.setfillstyle(1, 15);
-        for (int dx : {-30, -10, 10, 30}) s.pieslice(x + dx, y, 0, 180, 10);
-        s.fillellipse(x - 20, y - 4, 10, 4);
-        s.fillellipse(x, y - 5, 10, 5);
-        s.fillellipse(x + 20, y - 4, 10, 4);
-    }
-    void run(Screen& s) {
-        s.putimage(x - 40, track * 20 - 15, buf.data(), buf.size(), 0);
-        x += dir == 1 ? -rate : rate;
-        if (x < 45) x = 594;
-        if (x > 594) x = 45;
-        save(s);
-        draw(s);
-    }
-};
-
+// The game's own clouds and helicopter on the headless backend; a frame in flight is what the
+// game's loop does without a key: four cloud steps, then the rotor and the engine's tones.
 struct Flight {
-    Screen s;
-    std::vector<Cloud> clouds;
-    int phase = 0;
-    Flight() {
-        s.setfillstyle(1, 3);
-        s.bar(0, 0, 639, 149);
-        s.setfillstyle(1, 2);
-        s.bar(0, 150, 639, 199);
-        clouds.reserve(4);
-        clouds.emplace_back(s, 1, 1, 1, 89);
-        clouds.emplace_back(s, 3, 2, 2, 248);
-        clouds.emplace_back(s, 1, 2, 3, 407);
-        clouds.emplace_back(s, 3, 1, 4, 566);
-        s.setfillstyle(1, 7);
-        s.fillellipse(320, 99, 8, 3);
-        s.take_dirty(0);
+    plat::Screen& s = bench::open_scene();
+    clouds* c[4] = {new clouds(1, 1, 1, 89), new clouds(3, 2, 2, 248), new clouds(1, 2, 3, 407),
+                    new clouds(3, 1, 4, 566)};
+    chopper* h = new chopper(319, 99);
+    Flight() { s.take_dirty(0); }
+    ~Flight() {
+        for (clouds* k : c) delete k;
+        delete h;
     }
+    Flight(const Flight&) = delete;
+    Flight& operator=(const Flight&) = delete;
     void frame() {
-        for (Cloud& c : clouds) c.run(s);
-        static const int colours[3][2] = {{15, 7}, {8, 8}, {7, 15}};
-        s.setcolor(colours[phase][0]);
-        s.line(310, 94, 320, 94);
-        s.setcolor(colours[phase][1]);
-        s.line(320, 94, 330, 94);
-        phase = (phase + 1) % 3;
+        for (clouds* k : c) k->run();
+        h->run();
     }
 };
 
