@@ -1,5 +1,6 @@
 // The speaker on SDL's sound device: each change is stamped with the wall clock when it is
-// made and rendered at its own sample a fixed latency later, whatever the device's buffer size.
+// made and rendered at its own sample a fixed latency later, whatever buffer that sample falls
+// in. The device's own clock, as its callbacks show it, says which sample is due.
 #include <SDL2/SDL.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,10 +8,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
 #include "platform/audio.h"
+#include "platform/audio/device_clock.h"
 #include "platform/audio/tone.h"
 #include "platform/clock.h"
 
@@ -52,6 +56,7 @@ class SdlSpeaker final : public Speaker {
     bool open(std::string& why) override {
         if (dev_ != 0) return true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        setenv("PULSE_LATENCY_MSEC", "20", 0);  // unless the user chose one
         QuietStderr quiet;
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
             why = std::string("no sound device: ") + SDL_GetError();
@@ -61,7 +66,7 @@ class SdlSpeaker final : public Speaker {
         want.freq = kRate;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
-        want.samples = 512;
+        want.samples = samples_wanted();
         want.callback = &SdlSpeaker::callback;
         want.userdata = this;
         SDL_AudioSpec have{};
@@ -72,10 +77,9 @@ class SdlSpeaker final : public Speaker {
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;
         }
-        // The latency covers one buffer and a margin, so that every change of the buffer's span
-        // is known when it is rendered; never more than 30 ms.
-        const double buffer_ms = 1000.0 * have.samples / have.freq;
-        latency_ms_ = std::clamp(buffer_ms + 8.0, 12.0, 30.0);
+        // The program's clock is played one buffer and a guard behind the device's line, so
+        // that every change of a buffer's span is known when it is rendered.
+        clock_ = audio::DeviceClock(1000.0 * have.samples / have.freq + kGuardMs);
         SDL_PauseAudioDevice(dev_, 0);
         return true;
     }
@@ -109,29 +113,28 @@ class SdlSpeaker final : public Speaker {
     }
 
     void fill(std::int16_t* out, int n) {
-        // The stream's clock follows the wall clock minus the latency. Small differences (the
-        // callback's jitter, the device's drift) are taken up one sample per buffer; a large
-        // one (the first buffer, a stall) moves the stream at once.
-        const double stream_ms = wall_ms() - latency_ms_;
-        const auto expected = static_cast<std::int64_t>(std::llround(stream_ms * kRate / 1000.0));
+        const std::int64_t due = clock_.at(wall_ms(), device_position_);
+        device_position_ += n;
         std::lock_guard<std::mutex> lock(mutex_);
-        const std::int64_t err = expected - tone_.position();
-        if (!locked_ || std::llabs(err) > kRate / 50) {
-            tone_.seek(expected);
-            locked_ = true;
-        } else if (err > kRate / 1000) {
-            tone_.seek(tone_.position() + 1);
-        } else if (err < -kRate / 1000) {
-            tone_.seek(tone_.position() - 1);
-        }
+        if (due != tone_.position()) tone_.seek(due);
         tone_.render(out, n);
+    }
+
+    // The buffer the callback fills: small, since the program's clock is played one buffer
+    // behind the device's line. The server keeps its own 20 ms so as not to run dry on a busy
+    // machine: libpulse (SDL's own driver, and ALSA's pulse plugin) takes that from the
+    // environment. SDL's pulse driver keeps a steadier pace with the larger buffer.
+    static int samples_wanted() {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        return driver && std::strcmp(driver, "pulseaudio") == 0 ? 512 : 256;
     }
 
     audio::ToneRenderer tone_;
     std::mutex mutex_;
     SDL_AudioDeviceID dev_ = 0;
-    double latency_ms_ = 30.0;
-    bool locked_ = false;
+    static constexpr double kGuardMs = 1.5;
+    audio::DeviceClock clock_{kGuardMs};
+    std::int64_t device_position_ = 0;  // of the next buffer, on the audio thread
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/audio/device_clock.h"
 #include "platform/audio/tone.h"
 #include "platform/wav.h"
 
@@ -138,6 +139,67 @@ TEST(Tone, DeviceAndWavFileReadOneTimelineAlike) {
         sounding += from_file[i] != 0;
     }
     EXPECT_GT(sounding, 400);
+}
+
+// ---- The device's clock from its callbacks ----
+
+using plat::audio::DeviceClock;
+
+// A device whose stream plays sample p at wall time line + p / 48 (ms): its callbacks for
+// buffers of 256 samples come at or after that line, by a jitter that never moves the mapping.
+struct FakeDevice {
+    double line = 100.0;
+    double rate = 48.0;  // samples per ms of the program's clock
+    std::int64_t position = 0;
+    double time_of(std::int64_t p) const { return line + static_cast<double>(p) / rate; }
+};
+
+TEST(DeviceClock, BurstAtStartAndJitterLeaveTheMappingWhereItBelongs) {
+    FakeDevice dev;
+    DeviceClock clock(7.0);
+    // The server asks for four buffers at once at the start, all later than the line.
+    const double start = dev.time_of(3 * 256);
+    for (int i = 0; i < 4; ++i, dev.position += 256) clock.at(start + 0.05 * i, dev.position);
+    // Then one buffer each time it plays one, late by up to 4 ms (a busy machine), now and
+    // then right on time; for 5 s the mapping must not move by a sample.
+    unsigned seed = 1;
+    for (int i = 0; i < 940; ++i, dev.position += 256) {
+        seed = seed * 1103515245u + 12345u;
+        const double late = i % 7 == 0 ? 0.0 : (seed >> 16) % 4000 / 1000.0;
+        const std::int64_t due = clock.at(dev.time_of(dev.position) + late, dev.position);
+        // The program's sample for this device sample: its time on the line, 7 ms earlier.
+        ASSERT_EQ(due, std::llround((dev.time_of(dev.position) - 7.0) * 48)) << "buffer " << i;
+    }
+}
+
+TEST(DeviceClock, FollowsAStreamThatFellBehindOrADeviceClockThatRunsFast) {
+    struct Case {
+        const char* what;
+        double shift_ms;   // the stream's line moves by this at 1 s (an underrun: later)
+        double ppm;        // the device's clock against the program's
+        double follow_ms;  // the mapping's error allowed at the end
+    };
+    for (const Case c : {Case{"underrun of 6 ms", 6.0, 0, 0.03}, Case{"fast clock", 0, 300, 0.05},
+                         Case{"slow clock", 0, -300, DeviceClock::kRiseMs + 0.2}}) {
+        FakeDevice dev;
+        dev.rate = 48.0 * (1 + c.ppm * 1e-6);
+        DeviceClock clock(7.0);
+        double err = 0;
+        for (int i = 0; i < 1000; ++i, dev.position += 256) {
+            if (i == 188) dev.line += c.shift_ms;
+            const double now = dev.time_of(dev.position) + (i % 3 ? 1.0 : 0.0);
+            const std::int64_t due = clock.at(now, dev.position);
+            err = static_cast<double>(due) / 48 - (dev.time_of(dev.position) - 7.0);
+        }
+        EXPECT_LE(std::abs(err), c.follow_ms) << c.what;
+    }
+    // One late callback alone is no underrun: the mapping stays.
+    FakeDevice dev;
+    DeviceClock clock(7.0);
+    std::int64_t before = 0;
+    for (int i = 0; i < 100; ++i, dev.position += 256)
+        before = clock.at(dev.time_of(dev.position), dev.position) - dev.position;
+    EXPECT_EQ(clock.at(dev.time_of(dev.position) + 9.0, dev.position) - dev.position, before);
 }
 
 }  // namespace

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# The speaker on a real PulseAudio server against its goals: over a 13 s run, every edge within
+# 1 ms of the trace (p95) from the very first one, tone lengths within 0.3 ms, latency from the
+# call to the sink at most 30 ms, and no underrun with four busy cores beside it; natively and
+# through ALSA's pulse plugin. Prints one line of figures per case and a verdict for each goal.
+#   pulse_edges.sh BUILD_DIR [RUNS]      (RUNS of each case, 2 unless given)
+set -u
+build=$(cd "$1" && pwd) runs=${2:-2}
+here=$(cd "$(dirname "$0")" && pwd)
+tests=$here/../../tests
+work=$(mktemp -d /tmp/whirlbeak-pulse-bench-XXXXXX)
+source "$tests/reliability/lib.sh"
+source "$tests/sound/pulse.sh"
+at_exit "rm -rf '$work'"
+cd "$work" || exit 1
+start_xvfb
+start_pulse
+# Underruns are logged at the debug level.
+pactl set-log-level 4 >/dev/null 2>&1 || true
+edges=$tests/sound/edges.py
+keys="wait:300 ENTER wait:2500 $(printf 'DOWN %.0s' $(seq 11)) wait:4000 UP wait:2500 ESC"
+
+busy=()
+load() {
+  local _
+  for _ in 1 2 3 4; do
+    sh -c 'while :; do :; done' &
+    busy+=($!)
+    at_exit "kill ${busy[-1]}"
+  done
+}
+unload() {
+  local p
+  for p in "${busy[@]}"; do kill "$p"; wait "$p" 2>/dev/null; done
+  busy=()
+}
+underruns() { grep -ci 'underrun' "$work/pulse.log"; }
+
+bad=0
+verdict() {  # verdict NAME FIGURES EXPR
+  python3 -c "
+import json, sys
+f = json.loads(sys.argv[1]); ok = eval(sys.argv[2])
+print('   %-44s %s' % (sys.argv[3], 'met' if ok else 'MISSED'))
+sys.exit(0 if ok else 1)" "$2" "$3" "$1" || bad=1
+}
+
+for path in native alsa; do
+  if [[ $path == alsa ]]; then
+    alsa_through_pulse
+    export SDL_AUDIODRIVER=alsa
+  else
+    export SDL_AUDIODRIVER=pulseaudio
+  fi
+  for state in idle busy; do
+    [[ $state == busy ]] && load
+    for run in $(seq "$runs"); do
+      name=$path-$state-$run
+      before=$(underruns)
+      start_recording "$name-game"
+      "$build/whirlbeak" --video=window --audio=on --volume=50 --trace="$name.txt" --keys="$keys" \
+        2>"$name.err"
+      stop_recording
+      game=$(python3 "$edges" --events "$name.txt" --rec "$name-game.raw" --log "$name-game.log" --json)
+      start_recording "$name-engine"
+      "$build/bench/bench_speaker_engine" 13 "$name.events" 2>>"$name.err"
+      stop_recording
+      engine=$(python3 "$edges" --events "$name.events" --rec "$name-engine.raw" \
+        --log "$name-engine.log" --monotonic --json)
+      under=$(($(underruns) - before))
+      echo "$name game:   $game"
+      echo "$name engine: $engine"
+      echo "$name underruns: $under"
+      verdict "edges p95 <= 1 ms (game)" "$game" "f['p95_ms'] <= 1.0"
+      verdict "edges p95 <= 1 ms (engine)" "$engine" "f['p95_ms'] <= 1.0"
+      verdict "tone lengths p95 <= 0.3 ms (game)" "$game" "f['length_p95_ms'] <= 0.3"
+      verdict "latency p95 <= 30 ms (engine)" "$engine" "f['latency_p95_ms'] <= 30"
+      verdict "no underrun" "{\"u\": $under}" "f['u'] == 0"
+    done
+    [[ $state == busy ]] && unload
+  done
+done
+exit $bad
