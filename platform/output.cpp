@@ -58,11 +58,18 @@ bool Output::open_speaker(int volume, std::string& why) {
 
 bool Output::speaker_lost() {
     if (!speaker_ || !speaker_->lost()) return false;
-    close_speaker();
+    tones_.detach(*speaker_);
+    finish_closing();
+    closing_ = std::thread([lost = std::move(speaker_)] { lost->close(); });
     return true;
 }
 
+void Output::finish_closing() {
+    if (closing_.joinable()) closing_.join();
+}
+
 void Output::close_speaker() {
+    finish_closing();
     if (!speaker_) return;
     tones_.detach(*speaker_);
     speaker_->close();

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "platform/audio.h"
 #include "platform/backend.h"
@@ -18,6 +19,7 @@ class Output {
   public:
     // tones: the speaker's timeline, which the speaker reads while it is open.
     Output(KeyBuffer& keys, tones::Timeline& tones) : host_{screen_, keys}, tones_(tones) {}
+    ~Output() { finish_closing(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -41,7 +43,8 @@ class Output {
 
     // Opens the first sound sink that opens; false with why when none does.
     bool open_speaker(int volume, std::string& why);
-    // True once, when the device was lost (it is closed then).
+    // True once, when the device was lost. It is closed then on a thread of its own, as its
+    // driver may take tens of milliseconds to give up, which the run's pauses would feel.
     bool speaker_lost();
     void close_speaker();
 
@@ -51,6 +54,7 @@ class Output {
 
   private:
     void flush_warnings();
+    void finish_closing();
 
     Screen screen_;
     Host host_;
@@ -59,6 +63,7 @@ class Output {
     bool showing_ = false;
     tones::Timeline& tones_;
     std::unique_ptr<Speaker> speaker_;
+    std::thread closing_;  // closes a lost speaker
     std::string pending_warnings_;
 };
 

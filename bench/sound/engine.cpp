@@ -27,7 +27,12 @@ int main(int argc, char** argv) {
     plat::wall_reset();
     const double epoch_ms =
         std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
-    auto speaker = plat::make_sdl_speaker(50);
+    const plat::SinkEntry* sink = plat::find_sound_sink("sdl");
+    if (!sink) {
+        std::fprintf(stderr, "bench_speaker_engine: built without the SDL sound sink\n");
+        return 3;
+    }
+    auto speaker = sink->make(50);
     std::string why;
     if (!speaker->open(why)) {
         std::fprintf(stderr, "bench_speaker_engine: %s\n", why.c_str());

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "platform/audio.h"
@@ -98,7 +99,10 @@ class SdlSpeaker final : public Speaker {
 
     void close() override {
         if (dev_ == 0) return;
-        QuietStderr quiet;
+        // A lost device is closed on a thread of its own while the run goes on: standard
+        // error, the run's too, stays as it is then.
+        std::optional<QuietStderr> quiet;
+        if (!lost()) quiet.emplace();
         SDL_CloseAudioDevice(dev_);
         dev_ = 0;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

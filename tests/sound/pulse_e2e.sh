@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The speaker through a real PulseAudio server: the game in a window under Xvfb plays a flight,
 # a descent to the floor with its winding down, and a lift-off; the sink's monitor is recorded
-# and its edges compared with the program's trace, aligned by the first edge.
+# and its edges compared with the program's trace, aligned by the first edge. Case lost: the
+# server dies in flight, natively and through ALSA; the game goes on silently with one warning
+# and its pauses do not feel it.
 #   pulse_e2e.sh CASE WHIRLBEAK WORKDIR      CASE: native | alsa (ALSA through the pulse plugin)
+#                                                  | lost
 # Exit 0 passed, 1 failed, 77 skipped (Xvfb or the sound server cannot start here).
 # The bounds are loose enough for a busy machine, yet a few milliseconds of systematic error
 # or a stream that slews fail; bench/sound/pulse_edges.sh measures against the goals.
@@ -18,6 +21,37 @@ native) export SDL_AUDIODRIVER=pulseaudio ;;
 alsa)
   alsa_through_pulse
   export SDL_AUDIODRIVER=alsa
+  ;;
+lost)
+  alsa_through_pulse
+  for driver in pulseaudio alsa; do
+    [[ $driver == alsa ]] && start_pulse
+    SDL_AUDIODRIVER=$driver "$bin" --video=window --audio=on --trace="$driver.txt" \
+      --keys="wait:300 ENTER wait:4000 ESC" 2>"$driver.err" &
+    game=$!
+    at_exit "kill -KILL $game"
+    # The trace's first block on disk shows the game past its title and sounding.
+    wait_for "the game to fly" 20 trace_started "$driver.txt"
+    kill_at=$(tail -n 1 "$(compgen -G "$driver.txt.??????" | head -n 1)" | cut -d' ' -f1)
+    kill "$pulse_pid"
+    wait "$pulse_pid"
+    reap "$game" 30
+    ((status == 0)) || fail "$driver: the game ended with status $status: $(cat "$driver.err")"
+    grep -qx 'whirlbeak: warning: the sound device was lost; going on silently' "$driver.err" ||
+      fail "$driver: no warning of the lost device: $(cat "$driver.err")"
+    [[ $(tail -n 1 "$driver.txt" | cut -d' ' -f2-) == "end esc" ]] ||
+      fail "$driver: the run did not reach its ESC: $(tail -n 2 "$driver.txt")"
+    # The longest overshoot of a pause from the kill to the end: tens of ms if the device's
+    # closing held the loop up; a busy machine gives a few.
+    worst=$(awk -v from="$kill_at" '
+      $2 == "delay" && $1 >= from - 50 { start = $1; len = $3; next }
+      start != "" { over = $1 - start - len; if (over > worst) worst = over; start = "" }
+      END { printf "%.1f", worst }' "$driver.txt")
+    echo "$driver: the longest pause overshoot after the server died: $worst ms"
+    awk -v w="$worst" 'BEGIN { exit !(w < 15) }' || fail "$driver: a pause overshot by $worst ms"
+  done
+  echo "PASS: $case_name"
+  exit 0
   ;;
 *) fail "unknown case $case_name" ;;
 esac
