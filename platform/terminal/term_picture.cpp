@@ -292,44 +292,58 @@ int utf8_length(std::uint32_t ch) {
 
 }  // namespace
 
-bool Picture::render(const Page& page, std::string& out) {
+bool Picture::render(const Page& page, std::string& out, const Rect* drawn) {
     cells_drawn_ = 0;
     if (!chafa_->config) return false;
     const bool full = need_full_ || last_.size() != page.px.size();
-    if (!full && std::equal(page.px.begin(), page.px.end(), last_.begin())) return false;
+    const Rect all{0, 0, kWidth - 1, kHeight - 1};
+    const Rect where = full || !drawn ? all : *drawn;
+    if (where.empty()) return false;
+    // The page rows that differ from the last page, within where.
+    std::array<bool, kHeight> row_changed{};
+    bool any = full;
+    const std::size_t x0 = std::size_t(where.x0), width = std::size_t(where.x1 - where.x0 + 1);
+    for (int y = where.y0; y <= where.y1 && !full; ++y) {
+        const std::size_t at = std::size_t(y) * kWidth + x0;
+        row_changed[std::size_t(y)] =
+            std::memcmp(page.px.data() + at, last_.data() + at, width) != 0;
+        any = any || row_changed[std::size_t(y)];
+    }
+    if (!any) return false;
     need_full_ = false;
+
     const std::size_t before = out.size();
     if (full) {
         out += "\x1b[0m\x1b[2J";
         pen_fg_ = pen_bg_ = -1;
         cursor_ = -1;
-    }
-    if (caps_.pixels != PixelMode::symbols) {
-        draw_image(page, out);
+        std::fill(shown_.begin(), shown_.end(), Cell{});
+        changed_.resize(shown_.size());
+        for (std::size_t i = 0; i < changed_.size(); ++i) changed_[i] = static_cast<int>(i);
+        last_.assign(page.px.begin(), page.px.end());
     } else {
-        if (full) {
-            std::fill(shown_.begin(), shown_.end(), Cell{});
-            changed_.resize(shown_.size());
-            for (std::size_t i = 0; i < changed_.size(); ++i) changed_[i] = static_cast<int>(i);
-        } else {
-            find_changed(page);
+        if (caps_.pixels == PixelMode::symbols) find_changed(page, where, row_changed.data());
+        for (int y = where.y0; y <= where.y1; ++y) {
+            const std::size_t at = std::size_t(y) * kWidth + x0;
+            if (row_changed[std::size_t(y)])
+                std::memcpy(last_.data() + at, page.px.data() + at, width);
         }
-        draw_cells(page, out);
     }
-    last_.assign(page.px.begin(), page.px.end());
+    if (caps_.pixels != PixelMode::symbols)
+        draw_image(page, out);
+    else
+        draw_cells(page, out);
     return out.size() != before;
 }
 
-void Picture::find_changed(const Page& page) {
-    std::array<bool, kHeight> row_changed{};
-    for (int y = 0; y < kHeight; ++y) {
-        const std::size_t at = std::size_t(y) * kWidth;
-        row_changed[std::size_t(y)] =
-            std::memcmp(page.px.data() + at, last_.data() + at, kWidth) != 0;
-    }
+void Picture::find_changed(const Page& page, const Rect& where, const bool* row_changed) {
     std::fill(dirty_.begin(), dirty_.end(), 0);
     changed_.clear();
     const int cols = box_.cols;
+    // The cells whose columns meet where's.
+    int c0 = 0, c1 = cols;
+    while (c0 < cols && src_x_[std::size_t(c0 * kCellPixels + kCellPixels - 1)] < where.x0) ++c0;
+    while (c1 > c0 && src_x_[std::size_t((c1 - 1) * kCellPixels)] > where.x1) --c1;
     for (int r = 0; r < box_.rows; ++r) {
         std::uint8_t* dirty = dirty_.data() + std::size_t(r) * std::size_t(cols);
         int seen = -1;
@@ -339,7 +353,7 @@ void Picture::find_changed(const Page& page) {
             seen = y;
             const std::uint8_t* now = page.px.data() + std::size_t(y) * kWidth;
             const std::uint8_t* was = last_.data() + std::size_t(y) * kWidth;
-            for (int c = 0; c < cols; ++c) {
+            for (int c = c0; c < c1; ++c) {
                 if (dirty[c]) continue;
                 const int* xs = src_x_.data() + std::size_t(c) * kCellPixels;
                 for (int j = 0; j < kCellPixels; ++j)
@@ -349,7 +363,7 @@ void Picture::find_changed(const Page& page) {
                     }
             }
         }
-        for (int c = 0; c < cols; ++c)
+        for (int c = c0; c < c1; ++c)
             if (dirty[c]) changed_.push_back(r * cols + c);
     }
 }

@@ -65,9 +65,11 @@ class Picture {
     void redraw_all() { need_full_ = true; }
     // Appends to out what brings the terminal from the last rendered page to this one. With
     // symbols: only the cells whose pixels changed are drawn again by chafa, and only those that
-    // then differ from what the terminal shows are sent (cursor moves, colours where they change,
-    // the symbols). False, with nothing appended, when the terminal shows this page already.
-    bool render(const Page& page, std::string& out);
+    // then look different from what the terminal shows are sent (cursor moves, colours where they
+    // change, the symbols). drawn, when given, is where the page may differ from the last one
+    // (the box the game drew in since); elsewhere it is taken as it was. False, with nothing
+    // appended, when the terminal shows this page already.
+    bool render(const Page& page, std::string& out, const Rect* drawn = nullptr);
     // How many cells chafa drew in the last render().
     int cells_drawn() const { return cells_drawn_; }
 
@@ -89,7 +91,7 @@ class Picture {
     };
     Cell look(std::uint32_t ch, std::int32_t fg, std::int32_t bg) const;
     Ink ink_for(const Cell& cell, bool run) const;
-    void find_changed(const Page& page);
+    void find_changed(const Page& page, const Rect& where, const bool* row_changed);
     void draw_cells(const Page& page, std::string& out);
     void put(std::string& out, int index, const Cell& cell, bool run);
     void move_to(std::string& out, int index);

@@ -148,7 +148,13 @@ class TerminalBackend final : public Backend {
     void present_if_due(double t) {
         if (term::take_resize()) relayout_ = true;
         if (t - last_present_ < frame_gap_) return;
-        const Page& page = host_.screen.page(host_.screen.visual());
+        const int visual = host_.screen.visual();
+        const Page& page = host_.screen.page(visual);
+        // Where the game drew on the page since the last picture; anywhere when the terminal
+        // shows another page.
+        const Rect drawn = host_.screen.take_dirty(visual);
+        const bool same_page = visual == shown_page_;
+        shown_page_ = visual;
         if (relayout_) {
             relayout_ = false;
             const Size s = terminal_size();
@@ -156,7 +162,8 @@ class TerminalBackend final : public Backend {
                                 s.cell_h);
         }
         const double cpu0 = cpu_ms();
-        if (!picture_->render(page, out_)) return;  // the terminal shows this page already
+        // Nothing to send when the terminal shows this page already.
+        if (!picture_->render(page, out_, same_page ? &drawn : nullptr)) return;
         const double cost = cpu_ms() - cpu0;
         draw_cost_ = draw_cost_ < 0 ? cost : draw_cost_ + kCostWeight * (cost - draw_cost_);
         frame_gap_ = std::max(kFrameMs, draw_cost_ / kDrawShare);
@@ -221,6 +228,7 @@ class TerminalBackend final : public Backend {
     double frame_gap_ = kFrameMs;
     double draw_cost_ = -1;  // processor ms a picture, averaged; below 0 before the first
     double esc_deadline_ = std::numeric_limits<double>::infinity();
+    int shown_page_ = -1;  // the page last handed to the picture
     std::string out_;
 };
 

@@ -199,7 +199,12 @@ TEST(TerminalScreen, EveryPictureOfAFlightShowsWhatAWholeRedrawShows) {
                 picture.redraw_all();
             }
             std::string out;
-            picture.render(*pages[k], out);
+            // Every other picture is told where the page changed, as the backend tells it.
+            plat::Rect drawn;
+            for (int y = 0; k > 0 && y < plat::kHeight; ++y)
+                for (int x = 0; x < plat::kWidth; ++x)
+                    if (pages[k]->at(x, y) != pages[k - 1]->at(x, y)) drawn.add(x, y, x, y);
+            picture.render(*pages[k], out, k % 2 ? &drawn : nullptr);
             stepped.feed(out);
             const std::string whole = whole_redraw(env, box, *pages[k]);
             Screen fresh(t.cols, t.rows);
