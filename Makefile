@@ -1,4 +1,6 @@
-# Quick start: `make run` plays, `make test` runs every test. Both install what is missing.
+# Quick start: `make run` plays, `make test` runs every test. Both install what is missing;
+# plain `make` (and the other targets that build) installs nothing: when a package is missing
+# it prints the command that installs it and stops.
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -6,22 +8,30 @@ CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 DEB_BUILD ?= build-deb
 
-.PHONY: all build deps test-deps run test check sanitize soak fuzz bench clean install deb \
-        package-check package-root screenshot
+.PHONY: all build deps deps-check test-deps run test check sanitize soak fuzz bench clean install \
+        deb package-check package-root screenshot
+
+define compile
+	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+endef
 
 all: build
 
 deps:
 	@tools/install-deps.sh
 
+deps-check:
+	@tools/install-deps.sh --check
+
 test-deps:
 	@tools/install-deps.sh test
 
-build: deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+build: deps-check
+	$(compile)
 
-run: build
+run: deps
+	$(compile)
 	$(BUILD)/whirlbeak $(ARGS)
 
 # Every test: the suite, then the sanitizer build, the soak, a minute of each fuzz target and
@@ -31,8 +41,7 @@ test: check sanitize soak fuzz package-check package-root
 
 # The suite alone (unit, headless, window under Xvfb, terminal under tmux).
 check: test-deps
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	$(compile)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) 2>&1 | tee ctest.log; exit $${PIPESTATUS[0]}
 
 sanitize: test-deps

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (with "deb", building the Debian package; with
 # "test", testing, the package's checks included) needs, and only those that are missing. Uses
-# sudo when not run as root.
+# sudo when not run as root. With --check first, installs nothing: when something is missing it
+# prints the one command that installs it and fails.
+#   tools/install-deps.sh [--check] [deb|test]
 set -euo pipefail
+
+check=0
+if [[ ${1:-} == --check ]]; then
+  check=1
+  shift
+fi
 
 build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libgif-dev libsdl2-dev libx11-dev libchafa-dev
             libtermkey-dev libncurses-dev hershey-fonts-data)
@@ -26,9 +34,17 @@ for p in "${want[@]}"; do
 done
 [[ ${#missing[@]} -eq 0 ]] && exit 0
 
-echo "Installing missing packages: ${missing[*]}"
 sudo=()
 if [[ $(id -u) -ne 0 ]]; then sudo=(sudo); fi
+if [[ $check -eq 1 ]]; then
+  echo "Missing packages: ${missing[*]}" >&2
+  echo "Install them with:" >&2
+  echo "  ${sudo[*]:+${sudo[*]} }apt-get install --no-install-recommends ${missing[*]}" >&2
+  echo "(or run make run or make test, which install what is missing)" >&2
+  exit 1
+fi
+
+echo "Installing missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
