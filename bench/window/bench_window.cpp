@@ -1,7 +1,7 @@
 // Showing a picture in the window. The flight frame: four clouds drift and the rotor line is
 // recoloured, by the game's own objects; the picture then shows either the rectangles that really
 // changed (the window's way), or the page's whole dirty box, or the whole page, scaled into a
-// window of 640 x 480 or 1280 x 960. Also the renderer fallback's conversion of a box to RGB.
+// window of 640 x 480 or 1280 x 960.
 //
 // The frame's drawing is not timed. Instructions per picture: run one case under callgrind
 // collecting only the showing, and divide the total by the counter `pictures_in_process`
@@ -98,29 +98,5 @@ void BM_WindowShow(benchmark::State& state, Show how) {
 BENCHMARK_CAPTURE(BM_WindowShow, changed_rects, Show::changed)->Args({640, 480})->Args({1280, 960});
 BENCHMARK_CAPTURE(BM_WindowShow, dirty_box, Show::dirty_box)->Args({640, 480})->Args({1280, 960});
 BENCHMARK_CAPTURE(BM_WindowShow, whole_page, Show::whole_page)->Args({640, 480})->Args({1280, 960});
-
-// The renderer fallback: converting a box of the page to ARGB for its texture.
-void convert(benchmark::State& state, plat::Rect box) {
-    plat::Page page;
-    for (std::size_t i = 0; i < page.px.size(); ++i) page.px[i] = i % 7 == 0 ? 15 : 3;
-    std::vector<std::uint32_t> rgb(plat::kWidth * plat::kHeight);
-    for (auto _ : state) {
-        plat::window::convert_box(page, box, rgb.data());
-        benchmark::DoNotOptimize(rgb.data());
-        benchmark::ClobberMemory();
-    }
-    const int pixels = (box.x1 - box.x0 + 1) * (box.y1 - box.y0 + 1);
-    state.counters["pixels"] = pixels;
-}
-
-// The rotor line's recolouring: 21 x 1 pixels.
-void BM_WindowConvertRotor(benchmark::State& state) {
-    convert(state, {310, 95, 330, 95});
-}
-void BM_WindowConvertWholePage(benchmark::State& state) {
-    convert(state, {0, 0, plat::kWidth - 1, plat::kHeight - 1});
-}
-BENCHMARK(BM_WindowConvertRotor);
-BENCHMARK(BM_WindowConvertWholePage);
 
 }  // namespace

@@ -46,18 +46,6 @@ const std::uint32_t* argb_palette() {
     return table.data();
 }
 
-void convert_box(const Page& page, const Rect& r, std::uint32_t* dst) {
-    const int x0 = std::max(r.x0, 0), x1 = std::min(r.x1, kWidth - 1);
-    const int y0 = std::max(r.y0, 0), y1 = std::min(r.y1, kHeight - 1);
-    if (x0 > x1 || y0 > y1) return;
-    const std::uint32_t* pal = argb_palette();
-    for (int y = y0; y <= y1; ++y) {
-        const std::uint8_t* src = page.px.data() + static_cast<std::size_t>(y) * kWidth;
-        std::uint32_t* out = dst + static_cast<std::size_t>(y) * kWidth;
-        for (int x = x0; x <= x1; ++x) out[x] = pal[src[x]];
-    }
-}
-
 std::vector<Tap> axis_taps(int logical, int prescale, int out) {
     std::vector<Tap> taps;
     if (logical <= 0 || prescale <= 0 || out <= 0) return taps;

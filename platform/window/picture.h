@@ -19,7 +19,7 @@ struct Box {
 Box fit_4x3(int w, int h);
 
 // The whole-number prescale on each axis: the smallest factor that makes the page at least as
-// large as the box, at most max_factor and within the renderer's texture limits (0: none).
+// large as the box, at most max_factor and within texture limits (0: none).
 struct Prescale {
     int x = 1, y = 1;
 };
@@ -27,10 +27,6 @@ Prescale prescale_for(const Box& dest, int max_texture_w, int max_texture_h, int
 
 // The 16 colour numbers as 0xAARRGGBB.
 const std::uint32_t* argb_palette();
-
-// Converts the box r of page (clipped to it) into dst, an ARGB buffer of the whole page laid
-// out 640 pixels a row.
-void convert_box(const Page& page, const Rect& r, std::uint32_t* dst);
 
 // One output pixel's place along an axis: source pixels a and b (b is a or the next one) and
 // b's weight in 256ths (0 when b == a).

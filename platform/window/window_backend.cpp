@@ -92,21 +92,15 @@ class WindowBackend final : public Backend {
         if (open_) return true;
         if (!init_display_video(why)) return false;
         video_ = true;
-        // The display's own window surface (X11 shared memory) shows just the rectangles
-        // given; SDL's emulated one would copy and present the whole window on every update.
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        // The picture goes to the window's surface, one way on every display. X11's own surface
+        // (shared memory) shows just the rectangles given; SDL's emulated one, made through its
+        // renderer, would present the whole window on every update, so it is taken only where
+        // the display has no surface of its own (Wayland).
+        const char* driver = SDL_GetCurrentVideoDriver();
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION,
+                    driver != nullptr && std::strcmp(driver, "x11") == 0 ? "0" : "1");
         if (!create_window()) return fail(why, "cannot create the window");
-        SDL_Surface* surface = SDL_GetWindowSurface(window_);
-        if (surface != nullptr && usable(*surface)) {
-            surface_ = true;
-        } else {
-            if (surface != nullptr) {
-                // A renderer may not share a window with its surface: it gets a window of its own.
-                SDL_DestroyWindow(window_);
-                if (!create_window()) return fail(why, "cannot create the window");
-            }
-            if (!open_renderer(why)) return false;
-        }
+        if (SDL_GetWindowSurface(window_) == nullptr) return fail(why, "cannot draw in the window");
         SDL_StartTextInput();
         open_ = true;
         shown_page_ = -1;  // the first picture shows the whole page
@@ -115,15 +109,12 @@ class WindowBackend final : public Backend {
     }
 
     void close() override {
-        if (up_tex_) SDL_DestroyTexture(up_tex_);
-        if (page_tex_) SDL_DestroyTexture(page_tex_);
-        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (conv_) SDL_FreeSurface(conv_);
         if (window_) SDL_DestroyWindow(window_);
-        up_tex_ = page_tex_ = nullptr;
-        renderer_ = nullptr;
+        conv_ = nullptr;
         window_ = nullptr;
         if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        video_ = open_ = surface_ = false;
+        video_ = open_ = false;
         surf_ = nullptr;
     }
 
@@ -184,25 +175,6 @@ class WindowBackend final : public Backend {
                f.Bloss == 0 && f.Rshift % 8 == 0 && f.Gshift % 8 == 0 && f.Bshift % 8 == 0;
     }
 
-    bool open_renderer(std::string& why) {
-        // No PRESENTVSYNC: showing a picture must never hold a pause up.
-        renderer_ =
-            SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_TARGETTEXTURE);
-        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-        if (renderer_ == nullptr) return fail(why, "cannot create a renderer for the window");
-        SDL_RendererInfo info{};
-        SDL_GetRendererInfo(renderer_, &info);
-        targets_ = (info.flags & SDL_RENDERER_TARGETTEXTURE) != 0;
-        max_tex_w_ = info.max_texture_width;
-        max_tex_h_ = info.max_texture_height;
-        page_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                      SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight);
-        if (page_tex_ == nullptr) return fail(why, "cannot create the page texture");
-        SDL_SetTextureScaleMode(page_tex_, targets_ ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        rgb_.assign(static_cast<std::size_t>(kWidth) * kHeight, argb_palette()[0]);
-        return true;
-    }
-
     void handle(const SDL_Event& ev) {
         switch (ev.type) {
             case SDL_QUIT:
@@ -225,11 +197,6 @@ class WindowBackend final : public Backend {
                     default:
                         break;
                 }
-                break;
-            case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET:
-                shown_page_ = -1;  // texture contents are gone
-                redraw_ = true;
                 break;
             case SDL_KEYDOWN: {
                 const auto& k = ev.key.keysym;
@@ -274,13 +241,7 @@ class WindowBackend final : public Backend {
 
     // Shows the visual page when it, or which page is visual, changed since the last picture,
     // or when the window needs repainting.
-    void present() {
-        if (surface_) {
-            present_surface();
-        } else {
-            present_renderer();
-        }
-    }
+    void present() { present_surface(); }
 
     // The window surface: only the rectangles of the page that differ from the copy last
     // shown are scaled and sent; the whole window after a resize or a page switch.
@@ -291,20 +252,28 @@ class WindowBackend final : public Backend {
         bool full = redraw_ || visual != shown_page_;
         if (box.empty() && !full && !exposed_) return;
         // The surface is made anew after a resize (and its old one freed).
-        SDL_Surface* s = SDL_GetWindowSurface(window_);
-        if (s == nullptr || !usable(*s)) return;
-        if (s != surf_ || s->w != surf_w_ || s->h != surf_h_) {
-            surf_ = s;
-            surf_w_ = s->w;
-            surf_h_ = s->h;
-            dest_ = window::fit_4x3(s->w, s->h);
+        SDL_Surface* win = SDL_GetWindowSurface(window_);
+        if (win == nullptr) return;
+        if (win != surf_ || win->w != surf_w_ || win->h != surf_h_) {
+            surf_ = win;
+            surf_w_ = win->w;
+            surf_h_ = win->h;
+            // A surface of some other pixel format (a 16-bit display) is drawn through one of
+            // the scaler's own and converted by SDL.
+            if (conv_) SDL_FreeSurface(conv_);
+            conv_ = usable(*win) ? nullptr
+                                 : SDL_CreateRGBSurfaceWithFormat(0, win->w, win->h, 32,
+                                                                  SDL_PIXELFORMAT_XRGB8888);
+            if (!usable(*win) && conv_ == nullptr) return;
+            dest_ = window::fit_4x3(win->w, win->h);
+            const SDL_PixelFormat* f = conv_ ? conv_->format : win->format;
             std::uint32_t pal[16];
-            for (int i = 0; i < 16; ++i) {
-                pal[i] = SDL_MapRGB(s->format, kPalette[i][0], kPalette[i][1], kPalette[i][2]);
-            }
+            for (int i = 0; i < 16; ++i)
+                pal[i] = SDL_MapRGB(f, kPalette[i][0], kPalette[i][1], kPalette[i][2]);
             scaler_.configure(dest_.w, dest_.h, pal);
             full = true;
         }
+        SDL_Surface* s = conv_ ? conv_ : win;
         if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
         const int pitch = s->pitch / 4;
         std::uint32_t* origin = static_cast<std::uint32_t*>(s->pixels) +
@@ -325,6 +294,16 @@ class WindowBackend final : public Backend {
             }
         }
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        if (conv_) {
+            if (full || exposed_) {
+                SDL_BlitSurface(conv_, nullptr, win, nullptr);
+            } else {
+                for (const SDL_Rect& r : update_) {
+                    SDL_Rect to = r;
+                    SDL_BlitSurface(conv_, &r, win, &to);
+                }
+            }
+        }
         if (full || exposed_) {
             SDL_UpdateWindowSurface(window_);
         } else if (!update_.empty()) {
@@ -347,65 +326,6 @@ class WindowBackend final : public Backend {
         }
     }
 
-    // The renderer, when the window has no surface of its own: the changed box is uploaded, the
-    // whole window drawn and presented.
-    void present_renderer() {
-        Screen& screen = host_.screen;
-        const int visual = screen.visual();
-        Rect box = screen.take_dirty(visual);
-        if (visual != shown_page_) {
-            box = Rect{0, 0, kWidth - 1, kHeight - 1};
-            shown_page_ = visual;
-        }
-        if (box.empty() && !redraw_ && !exposed_) return;
-        redraw_ = exposed_ = false;
-
-        int out_w = 0, out_h = 0;
-        SDL_GetRendererOutputSize(renderer_, &out_w, &out_h);
-        const window::Box dest = window::fit_4x3(out_w, out_h);
-        if (targets_) ensure_upscaled(dest, box);
-
-        if (!box.empty()) {
-            window::convert_box(screen.page(visual), box, rgb_.data());
-            const SDL_Rect r{box.x0, box.y0, box.x1 - box.x0 + 1, box.y1 - box.y0 + 1};
-            SDL_UpdateTexture(page_tex_, &r,
-                              rgb_.data() + static_cast<std::size_t>(box.y0) * kWidth + box.x0,
-                              kWidth * 4);
-            if (up_tex_ != nullptr) {
-                // Nearest neighbour into the whole-number prescaled texture, only the box.
-                const SDL_Rect up{r.x * pre_.x, r.y * pre_.y, r.w * pre_.x, r.h * pre_.y};
-                SDL_SetRenderTarget(renderer_, up_tex_);
-                SDL_RenderCopy(renderer_, page_tex_, &r, &up);
-                SDL_SetRenderTarget(renderer_, nullptr);
-            }
-        }
-
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        const SDL_Rect d{dest.x, dest.y, dest.w, dest.h};
-        SDL_RenderCopy(renderer_, up_tex_ != nullptr ? up_tex_ : page_tex_, nullptr, &d);
-        SDL_RenderPresent(renderer_);
-    }
-
-    // (Re)creates the prescaled texture for the window's size; after that the whole page is
-    // copied into it again.
-    void ensure_upscaled(const window::Box& dest, Rect& box) {
-        const window::Prescale p = window::prescale_for(dest, max_tex_w_, max_tex_h_);
-        if (up_tex_ != nullptr && p.x == pre_.x && p.y == pre_.y) return;
-        if (up_tex_ != nullptr) SDL_DestroyTexture(up_tex_);
-        up_tex_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
-                                    kWidth * p.x, kHeight * p.y);
-        if (up_tex_ == nullptr) {
-            // Without a prescaled texture the page is filtered straight to the window.
-            targets_ = false;
-            SDL_SetTextureScaleMode(page_tex_, SDL_ScaleModeLinear);
-            return;
-        }
-        SDL_SetTextureScaleMode(up_tex_, SDL_ScaleModeLinear);
-        pre_ = p;
-        box = Rect{0, 0, kWidth - 1, kHeight - 1};  // the new texture starts empty
-    }
-
     Host& host_;
     int scale_;
     bool fullscreen_;
@@ -417,24 +337,15 @@ class WindowBackend final : public Backend {
     bool drop_text_ = false;
     unsigned typed_ = 0;
 
-    // The window surface.
-    bool surface_ = false;
+    // The window surface, and the scaler's own when the window's pixels are of another kind.
     SDL_Surface* surf_ = nullptr;
+    SDL_Surface* conv_ = nullptr;
     int surf_w_ = -1, surf_h_ = -1;
     window::Box dest_;
     window::Scaler scaler_;
     Page shown_;  // the visual page as the window shows it
     std::vector<Rect> rects_;
     std::vector<SDL_Rect> update_;
-
-    // The renderer.
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* page_tex_ = nullptr;
-    SDL_Texture* up_tex_ = nullptr;
-    bool targets_ = false;
-    int max_tex_w_ = 0, max_tex_h_ = 0;
-    window::Prescale pre_;
-    std::vector<std::uint32_t> rgb_;
 };
 
 }  // namespace

@@ -2,7 +2,7 @@
 # The real program in a window under Xvfb, typed into with xdotool, photographed with import and
 # compared with headless shots of the same keys.
 #   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR
-#     CASE: keys | play | close | sound | fullscreen
+#     CASE: keys | play | close | sound | fullscreen | depth16
 # Exit 0 passed, 1 failed, 77 skipped (only when Xvfb cannot start).
 set -u
 case_name=$1 bin=$2 driver=$3 xclose=$4 shotcmp=$5 work=$6
@@ -28,7 +28,11 @@ trap cleanup EXIT
 command -v Xvfb >/dev/null || skip "Xvfb is not installed"
 # -noreset: the server would start afresh whenever its last client left, and refuse whoever
 # connects in that moment (the next program of a case).
-Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp -noreset 5>display.txt 2>xvfb.log &
+# depth16: a display of 16-bit pixels, whose window surface the picture reaches through a
+# conversion.
+depth=24
+[[ $case_name == depth16 ]] && depth=16
+Xvfb -displayfd 5 -screen 0 1600x1200x$depth -nolisten tcp -noreset 5>display.txt 2>xvfb.log &
 xvfb_pid=$!
 for _ in $(seq 100); do
   [[ -s display.txt ]] && break
@@ -275,6 +279,20 @@ fullscreen)
   finish
   expect_eq "$(trace_keys trace.txt)" "13 27 " "keys read by the game"
   ;;
+depth16)
+  # The same pictures on a 16-bit display, each colour as near as its pixels can hold it, and
+  # the picture kept up as it changes.
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png wait:10 ENTER wait:1500
+      shot:ref_start.png F1 wait:1500 shot:ref_help.png ESC" || fail "headless reference run failed"
+  start "$bin" --video=window --audio=off --trace=trace.txt
+  await near ref_title.png win_title.png
+  keys Return F1
+  await near ref_help.png win_help.png
+  keys a Escape
+  finish
+  expect_eq "$(last_event trace.txt)" "end esc" "last trace line"
+  ;;
+
 *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"

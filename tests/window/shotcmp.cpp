@@ -1,12 +1,14 @@
 // Compares a screenshot of the window with a headless shot of the same moment, sampling the
 // window at the centre of each logical pixel of the 4:3 picture.
 //   shotcmp exact  WINDOW.png HEADLESS.png   every logical pixel the same colour
+//   shotcmp near   WINDOW.png HEADLESS.png   every one as near as a 16-bit display shows it
 //   shotcmp flight WINDOW.png HEADLESS.png   ground rows the same, the sky nearly so, the
 //                                            helicopter (light grey) in the same place
 // On a difference it says where and writes WINDOW.png.logical.png, the window sampled.
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -57,8 +59,15 @@ Image logical(const Image& win) {
     return out;
 }
 
+// In mode near, colours may differ by what a display of 16-bit pixels loses (5 or 6 bits a
+// channel) and the photograph's rounding back to 8 bits: at most 16 a channel, still far below
+// the 85 between the palette's levels.
+bool g_near = false;
 bool same(const unsigned char* a, const unsigned char* b) {
-    return std::memcmp(a, b, 3) == 0;
+    if (!g_near) return std::memcmp(a, b, 3) == 0;
+    for (int i = 0; i < 3; ++i)
+        if (std::abs(int{a[i]} - int{b[i]}) > 16) return false;
+    return true;
 }
 
 struct Box {
@@ -90,10 +99,14 @@ Box grey_box(const Image& img, int y_end) {
 
 int main(int argc, char** argv) {
     if (argc != 4) {
-        std::fprintf(stderr, "usage: shotcmp exact|flight WINDOW.png HEADLESS.png\n");
+        std::fprintf(stderr, "usage: shotcmp exact|near|flight WINDOW.png HEADLESS.png\n");
         return 2;
     }
-    const std::string mode = argv[1];
+    std::string mode = argv[1];
+    if (mode == "near") {
+        g_near = true;
+        mode = "exact";
+    }
     Image win, ref;
     if (!load(argv[2], win) || !load(argv[3], ref)) return 2;
     if (ref.w != 640 || ref.h != 200) {

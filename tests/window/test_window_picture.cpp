@@ -51,39 +51,14 @@ TEST(Prescale, SmallestWholeFactorCoveringTheBox) {
     EXPECT_EQ(prescale_for({0, 0, 5120, 3840}, 4096, 1000).y, 5);
 }
 
-TEST(ConvertBox, WritesThePaletteColoursOfTheBoxOnly) {
-    Page page;
-    for (int y = 0; y < kHeight; ++y)
-        for (int x = 0; x < kWidth; ++x) page.px[y * kWidth + x] = (x + y) & 15;
-    const std::uint32_t sentinel = 0x12345678;
-    std::vector<std::uint32_t> out(kWidth * kHeight, sentinel);
-    convert_box(page, Rect{10, 20, 29, 24}, out.data());
-    for (int y = 0; y < kHeight; ++y) {
-        for (int x = 0; x < kWidth; ++x) {
-            const std::uint32_t got = out[y * kWidth + x];
-            if (x >= 10 && x <= 29 && y >= 20 && y <= 24) {
-                const auto* c = kPalette[(x + y) & 15];
-                const std::uint32_t want = 0xFF000000u | (c[0] << 16) | (c[1] << 8) | c[2];
-                ASSERT_EQ(got, want) << x << "," << y;
-            } else {
-                ASSERT_EQ(got, sentinel) << x << "," << y;
-            }
-        }
-    }
-    // The interface's palette: cyan is 00AAAA, yellow FFFF55.
+TEST(ArgbPalette, HoldsTheInterfacesColours) {
+    // Cyan is 00AAAA, yellow FFFF55; any colour number reads as its low four bits.
     EXPECT_EQ(argb_palette()[3], 0xFF00AAAAu);
     EXPECT_EQ(argb_palette()[14], 0xFFFFFF55u);
-}
-
-TEST(ConvertBox, ClipsToThePageAndIgnoresAnEmptyBox) {
-    Page page;
-    page.px.fill(15);
-    std::vector<std::uint32_t> out(kWidth * kHeight, 0);
-    convert_box(page, Rect{}, out.data());
-    EXPECT_EQ(out[0], 0u);
-    convert_box(page, Rect{630, 195, 700, 300}, out.data());
-    EXPECT_EQ(out[kWidth * kHeight - 1], 0xFFFFFFFFu);
-    EXPECT_EQ(out[195 * kWidth + 629], 0u);
+    for (int i = 0; i < 256; ++i) {
+        const auto* c = kPalette[i & 15];
+        ASSERT_EQ(argb_palette()[i], 0xFF000000u | (c[0] << 16) | (c[1] << 8) | c[2]) << i;
+    }
 }
 
 // The page as colour numbers: a checkered field of 8 x 8 squares with single-pixel lines.
