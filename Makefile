@@ -7,6 +7,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 DEB_BUILD ?= build-deb
+WEB_BUILD ?= build-web
+WEB_PORT ?= 8000
 
 .PHONY: all build deps deps-check test-deps run test check sanitize soak fuzz bench clean install \
         deb package-check package-root screenshot
@@ -39,7 +41,8 @@ run: deps
 test: check sanitize soak fuzz package-check package-root
 	@tools/summary.sh $(BUILD)/ctest.log
 
-# The suite alone (unit, headless, window under Xvfb, terminal under tmux).
+# The suite alone (unit, headless, window under Xvfb, terminal under tmux, the browser page in
+# headless Chromium).
 check: test-deps
 	$(compile)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) 2>&1 | tee ctest.log; exit $${PIPESTATUS[0]}
@@ -89,4 +92,4 @@ package-root: deb test-deps
 	tests/package/fresh_root.sh $(DEB_BUILD)/whirlbeak_*.deb
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz $(DEB_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz $(DEB_BUILD) $(WEB_BUILD)

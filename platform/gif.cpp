@@ -1,5 +1,7 @@
 #include "platform/gif.h"
 
+#ifndef WHIRLBEAK_NO_GIF
+
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -231,3 +233,35 @@ void GifWriter::abandon() {
 }
 
 }  // namespace plat
+
+#else
+#include <algorithm>
+
+// A build without giflib (the browser page) writes no GIF: --gif fails before the run starts.
+namespace plat {
+
+int GifWriter::rows_per_row(int scale) {
+    scale = std::clamp(scale, 1, kMaxScale);
+    return (12 * scale + 2) / 5;
+}
+
+GifWriter::~GifWriter() = default;
+
+bool GifWriter::open(const std::string& path, int, std::string& err) {
+    err = "cannot write " + path + ": this build has no GIF support";
+    return false;
+}
+
+void GifWriter::show(double, const Page&) {}
+
+bool GifWriter::finish(double, const Page&, std::string& err) {
+    err = "cannot write the GIF: it is not open";
+    return false;
+}
+
+void GifWriter::abandon() {
+    file_.abandon();
+}
+
+}  // namespace plat
+#endif

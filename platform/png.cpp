@@ -1,6 +1,8 @@
 #include "platform/png.h"
 
+#ifdef WHIRLBEAK_HAVE_PNG
 #include <png.h>
+#endif
 
 #include <csetjmp>
 
@@ -9,6 +11,7 @@
 
 namespace plat {
 
+#ifdef WHIRLBEAK_HAVE_PNG
 namespace {
 
 void png_append(png_structp png, png_bytep data, png_size_t n) {
@@ -51,6 +54,13 @@ std::vector<std::uint8_t> encode_png(const Page& page) {
     png_destroy_write_struct(&png, &info);
     return out;
 }
+
+#else
+// A build without libpng (the browser page) encodes nothing, and every shot fails with one line.
+std::vector<std::uint8_t> encode_png(const Page&) {
+    return {};
+}
+#endif
 
 bool write_png(const std::string& path, const Page& page, std::string& err) {
     const std::vector<std::uint8_t> bytes = encode_png(page);

@@ -227,8 +227,11 @@ bool Run::script_over() const {
            now() >= input_.end_ms();
 }
 
-void Run::speaker(unsigned hz) {
-    tones_.set(now(), hz);
+void Run::speaker(unsigned hz, const char* event, bool with_hz) {
+    const double t = now();
+    if (captures_.tracing())
+        captures_.trace(t, with_hz ? event + (' ' + std::to_string(hz)) : std::string(event));
+    tones_.set(t, hz);
 }
 
 int Run::complete(EndReason reason, int status) {

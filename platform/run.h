@@ -58,8 +58,10 @@ class Run {
     // A headless run whose script has no keystroke left and has reached its end: nothing will
     // ever come.
     bool script_over() const;
-    // The speaker changes to hz (0: off), in the WAV and on the device.
-    void speaker(unsigned hz);
+    // The speaker changes to hz (0: off), in the WAV and on the device. Its trace line, event
+    // (and hz when with_hz), carries the same moment, so that the trace tells when each tone
+    // edge sounds.
+    void speaker(unsigned hz, const char* event, bool with_hz);
 
     // kbhit or getch looks at the keyboard buffer: the recording takes the keystrokes it finds
     // there for the first time.

@@ -71,14 +71,12 @@ void delay(unsigned ms) {
 
 void sound(unsigned hz) {
     plat::Run& run = plat::Run::current();
-    run.trace("sound", hz);
-    run.speaker(hz);
+    run.speaker(hz, "sound", true);
 }
 
 void nosound() {
     plat::Run& run = plat::Run::current();
-    run.trace("nosound");
-    run.speaker(0);
+    run.speaker(0, "nosound", false);
 }
 
 void* farmalloc(std::uint32_t nbytes) {

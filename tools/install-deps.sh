@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (with "deb", building the Debian package; with
-# "test", testing, the package's checks included) needs, and only those that are missing. Uses
-# sudo when not run as root. With --check first, installs nothing: when something is missing it
-# prints the one command that installs it and fails.
-#   tools/install-deps.sh [--check] [deb|test]
+# "web", building the browser page; with "test", testing, the package's checks and the page's
+# included) needs, and only those that are missing. Uses sudo when not run as root. With --check
+# first, installs nothing: when something is missing it prints the one command that installs it
+# and fails.
+#   tools/install-deps.sh [--check] [deb|web|test]
 set -euo pipefail
 
 check=0
@@ -19,11 +20,13 @@ test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick tmux
            desktop-file-utils appstream lintian debootstrap libvterm-dev openbox wmctrl
            pulseaudio pulseaudio-utils libasound2-plugins)
 deb_pkgs=(dpkg-dev file)
+web_pkgs=(emscripten nodejs hershey-fonts-data libcli11-dev chromium python3)
 
 want=("${build_pkgs[@]}")
 case "${1:-}" in
   deb) want+=("${deb_pkgs[@]}") ;;
-  test) want+=("${deb_pkgs[@]}" "${test_pkgs[@]}") ;;
+  web) want+=("${web_pkgs[@]}") ;;
+  test) want+=("${deb_pkgs[@]}" "${web_pkgs[@]}" "${test_pkgs[@]}") ;;
 esac
 
 missing=()

@@ -1,0 +1,11 @@
+// The browser page's side of the platform layer: what the page's script (page.js) and the C++
+// backend and speaker share.
+#pragma once
+
+namespace plat::web {
+
+// Renders the speaker's wave up to now_ms and hands it to the page's audio worklet, if a
+// speaker is open; called by the backend's waits so that a long tone never runs dry.
+void pump_speaker(double now_ms);
+
+}  // namespace plat::web

@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Builds the browser page with Debian's emscripten into DIR (default build-web): index.html,
+# index.js, index.wasm, worklet.js and the font, a folder any static web server can serve.
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+out=${1:-build-web}
+jobs=${JOBS:-6}
+if ! command -v emcmake >/dev/null; then
+  echo "build-web: emscripten is not installed (tools/install-deps.sh web installs it)" >&2
+  exit 77
+fi
+# emcc's JavaScript tools need Debian's node modules (acorn) when another node is first on PATH.
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+if [[ ! -f "$out/CMakeCache.txt" ]]; then
+  emcmake cmake -S "$here" -B "$out" -DCMAKE_BUILD_TYPE=MinSizeRel \
+    "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" >/dev/null
+fi
+cmake --build "$out" -j "$jobs"
