@@ -27,7 +27,8 @@ EM_JS(void, web_poll_input, (), { Module.whirlbeak.pollInput(); });
 // The program goes on as a user callback, so that the runtime exits as usual once main returns.
 EM_JS(void, web_sleep, (double ms), {
     Asyncify.handleSleep(function(wake) {
-        Module.whirlbeak.sleep(ms, function() { callUserCallback(wake); });
+        Module.whirlbeak.sleep(
+            ms, function() { callUserCallback(wake); });
     });
 });
 
@@ -111,11 +112,11 @@ class WebBackend final : public Backend {
 
 }  // namespace
 
-extern const BackendEntry web_backend{
-    "web", "the browser page this build runs in", "page", [] { return true; },
-    [](Host& host, const Options&) -> std::unique_ptr<Backend> {
-        return std::make_unique<WebBackend>(host);
-    }};
+extern const BackendEntry web_backend{"web", "the browser page this build runs in", "page",
+                                      [] { return true; },
+                                      [](Host& host, const Options&) -> std::unique_ptr<Backend> {
+                                          return std::make_unique<WebBackend>(host);
+                                      }};
 
 }  // namespace plat
 
@@ -131,14 +132,22 @@ extern "C" EMSCRIPTEN_KEEPALIVE int whirlbeak_key_down(const char* code, int mod
         int index;
     };
     static const Named kNamed[] = {
-        {"Enter", Key::enter, 0},       {"NumpadEnter", Key::kp_enter, 0},
-        {"Escape", Key::escape, 0},     {"Backspace", Key::backspace, 0},
-        {"Tab", Key::tab, 0},           {"ArrowUp", Key::up, 0},
-        {"ArrowDown", Key::down, 0},    {"ArrowLeft", Key::left, 0},
-        {"ArrowRight", Key::right, 0},  {"Home", Key::home, 0},
-        {"End", Key::end, 0},           {"PageUp", Key::page_up, 0},
-        {"PageDown", Key::page_down, 0}, {"Insert", Key::insert, 0},
-        {"Delete", Key::del, 0},        {"NumpadDecimal", Key::kp_period, 0},
+        {"Enter", Key::enter, 0},
+        {"NumpadEnter", Key::kp_enter, 0},
+        {"Escape", Key::escape, 0},
+        {"Backspace", Key::backspace, 0},
+        {"Tab", Key::tab, 0},
+        {"ArrowUp", Key::up, 0},
+        {"ArrowDown", Key::down, 0},
+        {"ArrowLeft", Key::left, 0},
+        {"ArrowRight", Key::right, 0},
+        {"Home", Key::home, 0},
+        {"End", Key::end, 0},
+        {"PageUp", Key::page_up, 0},
+        {"PageDown", Key::page_down, 0},
+        {"Insert", Key::insert, 0},
+        {"Delete", Key::del, 0},
+        {"NumpadDecimal", Key::kp_period, 0},
     };
     plat::keys::Press p;
     const std::string c = code;
