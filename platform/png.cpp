@@ -1,6 +1,6 @@
 #include "platform/png.h"
 
-#ifdef WHIRLBEAK_HAVE_PNG
+#ifndef WHIRLBEAK_NO_PNG
 #include <png.h>
 #endif
 
@@ -11,7 +11,7 @@
 
 namespace plat {
 
-#ifdef WHIRLBEAK_HAVE_PNG
+#ifndef WHIRLBEAK_NO_PNG
 namespace {
 
 void png_append(png_structp png, png_bytep data, png_size_t n) {
