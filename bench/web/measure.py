@@ -49,8 +49,9 @@ def main():
         print("first picture after navigation: median %.0f ms, max %.0f ms (%d loads)"
               % (statistics.median(firsts), max(firsts), len(firsts)))
 
+        # The flight without the trace: console lines are the DevTools' work, not the page's.
         page = browser.page()
-        page.goto(server.url + "index.html?trace=console&keys=ENTER")
+        page.goto(server.url + "index.html?keys=ENTER")
         page.wait(lambda: page.eval(READY), 20, "the first picture")
         time.sleep(2.0)  # the audio context started, the flight under way
         pids = browser.renderer_pids()
@@ -62,6 +63,13 @@ def main():
         print("renderer CPU in flight: %.1f%% of a core (%.1f s over %.1f s, %d renderer(s))"
               % (100 * used / wall, used, wall, len(pids)))
 
+        browser.send("Target.closeTarget",
+                     {"targetId": page.send("Target.getTargetInfo")["targetInfo"]["targetId"]})
+
+        page = browser.page()
+        page.goto(server.url + "index.html?trace=console&keys=ENTER")
+        page.wait(lambda: page.eval(READY), 20, "the first picture")
+        time.sleep(FLIGHT_S)
         edges = page.eval("Module.whirlbeak.audio.edges")
         trace = [t for k, t in page.console(("log",))]
         onsets, silent = [], True

@@ -16,7 +16,8 @@
     firstPicture: null,  // ms after navigation (performance.now) of the first picture
     pictures: 0,
     wake: null,
-    audio: { wanted: false, ctx: null, node: null, failed: false, muted: false,
+    // edges: the tone edges the worklet played, while the trace goes to the console (watch).
+    audio: { wanted: false, ctx: null, node: null, failed: false, muted: false, watch: false,
              edges: [], underruns: 0, dropped: 0, error: null },
     // Called once per picture and at every poll of the keys: a place for other input devices
     // (a gamepad's buttons) to type into the program through page.key().
@@ -41,6 +42,7 @@
         if (value !== 'console')
           throw new Error('trace: the page writes its trace only to the console; accepted: trace=console');
         args.push('--trace=/dev/stdout');
+        page.audio.watch = true;
       } else if (files.includes(name)) {
         throw new Error(name + ': the page reads and writes no files');
       } else {
@@ -206,7 +208,7 @@
     const a = page.audio;
     if (!a.wanted || a.ctx || a.failed || page.ended) return;
     try {
-      a.ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+      a.ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'playback' });
       await a.ctx.audioWorklet.addModule('worklet.js');
       if (page.ended) return;
       const node = new AudioWorkletNode(a.ctx, 'whirlbeak-speaker',
@@ -217,7 +219,7 @@
         a.underruns = m.underruns;
         a.dropped = m.dropped;
       };
-      node.port.postMessage({ mute: a.muted });
+      node.port.postMessage({ mute: a.muted, watch: a.watch });
       node.connect(a.ctx.destination);
       a.node = node;
     } catch (e) {

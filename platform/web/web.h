@@ -5,7 +5,8 @@
 namespace plat::web {
 
 // Renders the speaker's wave up to now_ms and hands it to the page's audio worklet, if a
-// speaker is open; called by the backend's waits so that a long tone never runs dry.
-void pump_speaker(double now_ms);
+// speaker is open; called by the backend's waits so that a long tone never runs dry. Returns
+// how long the wait may sleep before it must be called again (infinity without a speaker).
+double pump_speaker(double now_ms);
 
 }  // namespace plat::web

@@ -32,8 +32,9 @@ EM_JS(void, web_sleep, (double ms), {
     });
 });
 
-// Longest single sleep: the speaker's wave is handed on at least this often.
-constexpr double kMaxSleepMs = 10.0;
+// A browser timer takes at most 2^31 - 1 ms (a longer one fires at once): a wait for a key
+// with nothing scripted wakes once a second.
+constexpr double kLongestSleepMs = 1000.0;
 
 KeyBuffer* g_keys = nullptr;
 
@@ -67,11 +68,11 @@ class WebBackend final : public Backend {
         present();
         web_poll_input();
         const double t = now();
-        web::pump_speaker(t);
+        const double longest = web::pump_speaker(t);
         if (wake_on_key && !host_.keys.empty()) return;
         const double left = deadline - t;
         if (left <= 0) return;
-        web_sleep(std::min(left, kMaxSleepMs));
+        web_sleep(std::min({left, longest, kLongestSleepMs}));
     }
 
     void poll() override { web_poll_input(); }

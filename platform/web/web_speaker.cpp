@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "platform/audio.h"
@@ -65,31 +66,41 @@ class WebSpeaker final : public Speaker {
     void pump_to(std::int64_t to) {
         if (web_audio_state() != 1) {
             if (to > tone_.position()) tone_.seek(to);
+            buf_.clear();
             return;
         }
         // After a long stall (a hidden tab) the lost time is skipped, not played late.
-        if (to - tone_.position() > kRate / 4) tone_.seek(to - kRate / 100);
-        while (tone_.position() < to) {
-            const auto n = static_cast<int>(std::min<std::int64_t>(to - tone_.position(), kChunk));
-            const double first = static_cast<double>(tone_.position());
-            buf_.resize(static_cast<std::size_t>(n));
-            tone_.render(buf_.data(), n);
-            web_audio_play(buf_.data(), n, first);
+        if (to - tone_.position() > kRate / 4) {
+            buf_.clear();
+            tone_.seek(to - kRate / 100);
+        }
+        if (tone_.position() >= to) return;
+        if (buf_.empty()) first_ = tone_.position();
+        const std::size_t had = buf_.size();
+        buf_.resize(had + static_cast<std::size_t>(to - tone_.position()));
+        tone_.render(buf_.data() + had, static_cast<int>(buf_.size() - had));
+        // Handed on in batches: each message costs the worklet's thread more than its samples.
+        if (buf_.size() >= kBatch) {
+            web_audio_play(buf_.data(), static_cast<int>(buf_.size()), static_cast<double>(first_));
+            buf_.clear();
         }
     }
 
   private:
-    static constexpr int kChunk = kRate / 10;
+    static constexpr std::size_t kBatch = kRate / 50;  // 20 ms; the worklet keeps 60 ms
 
     audio::ToneRenderer tone_;
-    std::vector<std::int16_t> buf_;
+    std::vector<std::int16_t> buf_;  // rendered, not yet handed on; its first sample is first_
+    std::int64_t first_ = 0;
 };
 
 }  // namespace
 
 namespace web {
-void pump_speaker(double now_ms) {
-    if (g_live != nullptr) g_live->pump_to(tones::sample_at(now_ms));
+double pump_speaker(double now_ms) {
+    if (g_live == nullptr) return std::numeric_limits<double>::infinity();
+    g_live->pump_to(tones::sample_at(now_ms));
+    return 20.0;  // the worklet's margin less its batch, and room for a late timer
 }
 }  // namespace web
 

@@ -1,6 +1,7 @@
 // The speaker's last stage: plays the samples the program renders, in order, a fixed margin
-// after they arrive, and reports the edges of the tones it plays (where the wave starts from
-// silence and where it falls silent, by stream sample and by the frame it was played at).
+// after they arrive, and, while the page's trace goes to the console, reports the edges of the
+// tones it plays (where the wave starts from silence and where it falls silent, by stream
+// sample and by the frame it was played at).
 const RATE = 48000;
 
 class WhirlbeakSpeaker extends AudioWorkletProcessor {
@@ -9,7 +10,7 @@ class WhirlbeakSpeaker extends AudioWorkletProcessor {
     this.queue = [];          // {first, samples}
     this.head = 0;            // next sample of queue[0]
     this.buffered = 0;
-    this.margin = sampleRate * 0.04;
+    this.margin = sampleRate * 0.06;
     this.playing = false;
     this.muted = false;
     this.underruns = 0;
@@ -21,9 +22,11 @@ class WhirlbeakSpeaker extends AudioWorkletProcessor {
     this.lastSign = 0;
     this.offAt = null;
     this.edges = [];
+    this.watching = false;    // the edges are looked for only while the trace is read
     this.port.onmessage = (e) => {
       const m = e.data;
       if (m.mute !== undefined) this.muted = m.mute;
+      if (m.watch !== undefined) this.watching = m.watch;
       if (m.samples) {
         this.queue.push(m);
         this.buffered += m.samples.length;
@@ -85,7 +88,7 @@ class WhirlbeakSpeaker extends AudioWorkletProcessor {
         }
         const c = this.queue[0];
         const v = c.samples[this.head];
-        this.watch(v, c.first + this.head, currentFrame + i);
+        if (this.watching) this.watch(v, c.first + this.head, currentFrame + i);
         if (!this.muted) out[i] = v / 32768;
         this.buffered--;
         if (++this.head === c.samples.length) {
