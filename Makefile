@@ -11,7 +11,7 @@ WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 
 .PHONY: all build deps deps-check test-deps run test check sanitize soak fuzz bench clean install \
-        deb package-check package-root screenshot
+        deb package-check package-root screenshot web serve-web
 
 define compile
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -55,6 +55,19 @@ soak: check sanitize
 
 fuzz: test-deps
 	tools/fuzz.sh $(FUZZ_SECONDS)
+
+# The browser page, one static folder: $(WEB_BUILD)/index.html with its script, wasm, audio
+# worklet and font (a missing package stops it, as for build). serve-web installs what is
+# missing and serves the page on this machine alone for local play.
+web:
+	@tools/install-deps.sh --check web
+	@JOBS=$(JOBS) tools/build-web.sh $(WEB_BUILD)
+
+serve-web:
+	@tools/install-deps.sh web
+	@JOBS=$(JOBS) tools/build-web.sh $(WEB_BUILD)
+	@echo "Play at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
+	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
 
 # The README's pictures: docs/screenshot.png and docs/flight.gif.
 screenshot: build
