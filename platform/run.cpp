@@ -177,7 +177,8 @@ Screen* Run::open_graphics() {
     clock_.set_showing(true);
     output_.screen().reset();
     captures_.recording().set_header(recording_header(output_.backend_name()));
-    if (options_.audio == AudioMode::auto_ && options_.video != "headless") open_speaker();
+    // A virtual clock (headless) plays no sound.
+    if (options_.audio == AudioMode::auto_ && b->real_time()) open_speaker();
     return &output_.screen();
 }
 
