@@ -9,9 +9,9 @@
 
 #include "platform/backend.h"
 #include "platform/clock.h"
-#include "platform/keymap.h"
 #include "platform/palette.h"
 #include "platform/web/web.h"
+#include "platform/web/web_keys.h"
 
 namespace plat {
 namespace {
@@ -126,70 +126,9 @@ extern const BackendEntry web_backend{"web", "the browser page this build runs i
 // Returns 1 when the press gave a keystroke (the page prevents the browser's own use of it),
 // 2 when it asks for full screen, 0 when it meant nothing to the program.
 extern "C" EMSCRIPTEN_KEEPALIVE int whirlbeak_key_down(const char* code, int mods, int ch) {
-    using plat::keys::Key;
-    struct Named {
-        const char* code;
-        Key key;
-        int index;
-    };
-    static const Named kNamed[] = {
-        {"Enter", Key::enter, 0},
-        {"NumpadEnter", Key::kp_enter, 0},
-        {"Escape", Key::escape, 0},
-        {"Backspace", Key::backspace, 0},
-        {"Tab", Key::tab, 0},
-        {"ArrowUp", Key::up, 0},
-        {"ArrowDown", Key::down, 0},
-        {"ArrowLeft", Key::left, 0},
-        {"ArrowRight", Key::right, 0},
-        {"Home", Key::home, 0},
-        {"End", Key::end, 0},
-        {"PageUp", Key::page_up, 0},
-        {"PageDown", Key::page_down, 0},
-        {"Insert", Key::insert, 0},
-        {"Delete", Key::del, 0},
-        {"NumpadDecimal", Key::kp_period, 0},
-    };
-    plat::keys::Press p;
-    const std::string c = code;
-    for (const Named& n : kNamed) {
-        if (c == n.code) {
-            p.key = n.key;
-            p.index = n.index;
-        }
-    }
-    auto suffix_number = [&](const char* prefix, Key key, int lo, int hi) {
-        const std::string pre = prefix;
-        if (p.key != Key::other || c.size() <= pre.size() || c.compare(0, pre.size(), pre) != 0)
-            return;
-        const std::string rest = c.substr(pre.size());
-        if (rest.size() > 2 || !std::all_of(rest.begin(), rest.end(), ::isdigit)) return;
-        const int n = std::stoi(rest);
-        if (n < lo || n > hi) return;
-        p.key = key;
-        p.index = n;
-    };
-    suffix_number("F", Key::function, 1, 12);
-    suffix_number("Digit", Key::digit, 0, 9);
-    suffix_number("Numpad", Key::keypad, 0, 9);
-    if (p.key == Key::other && c.size() == 4 && c.compare(0, 3, "Key") == 0 && c[3] >= 'A' &&
-        c[3] <= 'Z') {
-        p.key = Key::letter;
-        p.index = c[3] - 'A';
-    }
-    p.alt = (mods & 1) != 0;
-    p.ctrl = (mods & 2) != 0;
-    p.shift = (mods & 4) != 0;
-    p.num_lock = (mods & 8) != 0;
-
-    const plat::keys::KeyDown d = plat::keys::map_key_down(p);
-    if (d.toggle_fullscreen) return 2;
-    std::optional<plat::Keystroke> k = d.key;
-    // What the table leaves to text: the character the press types, unless Ctrl, Alt or Meta
-    // make it a shortcut of the browser's.
-    if (!d.handled && (mods & (1 | 2 | 16)) == 0 && ch > 0 && ch < 256)
-        k = plat::keys::map_text_char(static_cast<unsigned char>(ch));
-    if (!k) return 0;
-    if (plat::g_keys != nullptr) plat::g_keys->push(*k);  // a full buffer loses it
+    const plat::web::PageKey k = plat::web::map_page_key(code, mods, ch);
+    if (k.full_screen) return 2;
+    if (!k.key) return 0;
+    if (plat::g_keys != nullptr) plat::g_keys->push(*k.key);  // a full buffer loses it
     return 1;
 }
