@@ -87,7 +87,7 @@ class WebSpeaker final : public Speaker {
     }
 
   private:
-    static constexpr std::size_t kBatch = kRate / 50;  // 20 ms; the worklet keeps 60 ms
+    static constexpr std::size_t kBatch = kRate * 3 / 100;  // 30 ms; the worklet keeps 70 ms
 
     audio::ToneRenderer tone_;
     std::vector<std::int16_t> buf_;  // rendered, not yet handed on; its first sample is first_
@@ -100,7 +100,7 @@ namespace web {
 double pump_speaker(double now_ms) {
     if (g_live == nullptr) return std::numeric_limits<double>::infinity();
     g_live->pump_to(tones::sample_at(now_ms));
-    return 20.0;  // the worklet's margin less its batch, and room for a late timer
+    return 25.0;  // the worklet's margin less its batch, and room for a late timer
 }
 }  // namespace web
 

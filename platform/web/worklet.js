@@ -10,7 +10,7 @@ class WhirlbeakSpeaker extends AudioWorkletProcessor {
     this.queue = [];          // {first, samples}
     this.head = 0;            // next sample of queue[0]
     this.buffered = 0;
-    this.margin = sampleRate * 0.06;
+    this.margin = sampleRate * 0.07;
     this.playing = false;
     this.muted = false;
     this.underruns = 0;
