@@ -1,15 +1,16 @@
 # The browser page: built with emscripten into web/ beside the tests, then played in headless
 # Chromium over the DevTools protocol (tests/web/cdp.py). Both skip (77) only when emcc or
-# chromium is not installed; `make test` installs them.
+# chromium is not installed; `make test` installs them. They take the lock of the other timed
+# end-to-end tests, whose real-time checks a compile or a browser beside them would disturb.
 set(WHIRLBEAK_WEB_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
 add_test(NAME web_build COMMAND ${PROJECT_SOURCE_DIR}/tools/build-web.sh ${WHIRLBEAK_WEB_TEST_DIR})
 set_tests_properties(web_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900
-                     SKIP_RETURN_CODE 77 ENVIRONMENT JOBS=4)
+                     SKIP_RETURN_CODE 77 ENVIRONMENT JOBS=4 RESOURCE_LOCK window_e2e_cpu)
 add_test(NAME web_page
   COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/web/test_web.py ${WHIRLBEAK_WEB_TEST_DIR}
           $<TARGET_FILE:whirlbeak> ${CMAKE_CURRENT_LIST_DIR}/game/golden)
 set_tests_properties(web_page PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 300
-                     SKIP_RETURN_CODE 77)
+                     SKIP_RETURN_CODE 77 RESOURCE_LOCK window_e2e_cpu)
 
 # The page's key names through the shared key table: pure, built natively.
 add_executable(test_web_keys ${CMAKE_CURRENT_LIST_DIR}/web/test_web_keys.cpp
