@@ -27,3 +27,10 @@ foreach(script keys play close sound fullscreen depth16)
   set_tests_properties(window_e2e_${script} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                        RESOURCE_LOCK window_e2e_cpu)
 endforeach()
+
+# The speaker on a device slower than real time keeps to the wall clock.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+add_test(NAME window_sound_slow_device
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/window/slow_device.py
+          $<TARGET_FILE:window_driver> ${CMAKE_CURRENT_BINARY_DIR}/window_sound_slow_device)
+set_tests_properties(window_sound_slow_device PROPERTIES TIMEOUT 60)

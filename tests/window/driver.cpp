@@ -2,7 +2,9 @@
 //   window_driver keys SECONDS        shows a page and prints each keystroke typed into it
 //   window_driver overshoot N MS      N pauses of MS ms, drawing between them as the game does;
 //                                     prints the median and p99 overshoot in ms
-//   window_driver tone MS HZ          plays HZ for MS ms on the sound device
+//   window_driver tone MS HZ [AT]...  plays HZ for MS ms on the sound device, AT ms (50) after
+//                                     the start, each time printing "on T", T the steady
+//                                     clock's seconds when it asked for the tone
 //   window_driver stale 0             opens and closes the window, then sends an X message to a
 //                                     window already destroyed, as SDL's wakeups can; survives it
 // Exit status 0, or 3 when the window or device could not be opened.
@@ -101,8 +103,9 @@ int stale_send() {
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: window_driver keys SECONDS | overshoot N MS | tone MS HZ | stale 0\n");
+        std::fprintf(
+            stderr,
+            "usage: window_driver keys SECONDS | overshoot N MS | tone MS HZ [AT]... | stale 0\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -116,11 +119,22 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "window_driver: %s\n", why.c_str());
             return 3;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        sp->change(
-            {plat::tones::sample_at(plat::wall_ms()), static_cast<unsigned>(std::atoi(argv[3]))});
-        std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(std::atof(argv[2])));
-        sp->change({plat::tones::sample_at(plat::wall_ms()), 0});
+        std::vector<double> starts;
+        for (int i = 4; i < argc; ++i) starts.push_back(std::atof(argv[i]));
+        if (starts.empty()) starts.push_back(50.0);
+        const auto sleep_ms = [](double ms) {
+            std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(ms));
+        };
+        for (const double at : starts) {
+            sleep_ms(at - plat::wall_ms());
+            sp->change({plat::tones::sample_at(plat::wall_ms()),
+                        static_cast<unsigned>(std::atoi(argv[3]))});
+            const auto on = std::chrono::steady_clock::now().time_since_epoch();
+            std::printf("on %.6f\n", std::chrono::duration<double>(on).count());
+            std::fflush(stdout);
+            sleep_ms(std::atof(argv[2]));
+            sp->change({plat::tones::sample_at(plat::wall_ms()), 0});
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         sp->close();
         return 0;
