@@ -34,8 +34,8 @@ if(TARGET window_xclose)
 endif()
 
 if(WHIRLBEAK_TERMINAL)
-  # A terminal that stops reading for a while, and one that goes away without a SIGHUP.
-  foreach(case stall hangup)
+  # Terminals that stop reading, go away without a SIGHUP, lose the screen, cannot place text.
+  foreach(case stall hangup deaf dumb)
     add_test(NAME reliability_pty_${case}
              COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/pty.py ${case} $<TARGET_FILE:whirlbeak>
                      ${CMAKE_CURRENT_BINARY_DIR}/reliability_pty_${case})

@@ -14,6 +14,10 @@ mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
 clang$llvm -O2 -c tools/coverage_name.c -o "$build/coverage_name.o"
+# The programs to read the counters' map from: every executable and module target of the build,
+# from CMake's file API (a build directory also keeps programs of targets since removed).
+mkdir -p "$build/.cmake/api/v1/query"
+touch "$build/.cmake/api/v1/query/codemodel-v2"
 flags="-fprofile-instr-generate -fcoverage-mapping -mllvm -runtime-counter-relocation"
 flags+=" -Wno-unused-command-line-argument"
 cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang$llvm -DCMAKE_CXX_COMPILER=clang++$llvm \
@@ -26,6 +30,9 @@ profiles=$build/profiles
 rm -rf "$profiles"
 mkdir -p "$profiles"
 st=0
+# Instrumented code that starts before the naming constructor (a preloaded test library) writes
+# here; it is merged with the rest.
+export LLVM_PROFILE_FILE="$profiles/early-%p%c.profraw"
 (cd "$build" && WHIRLBEAK_COVERAGE_DIR=$profiles ctest -j "$jobs" --output-on-failure) || st=$?
 ((st == 0)) || echo "coverage: some tests failed under instrumentation (status $st); figures follow" >&2
 
@@ -33,8 +40,20 @@ llvm-profdata$llvm merge -sparse "$profiles"/*.profraw -o "$build/coverage.profd
 objects=()
 while IFS= read -r f; do
   objects+=(-object "$f")
-done < <(find "$build" -type f -perm -u+x ! -name '*.so' ! -name '*.o' -path "$build/*" \
-           ! -path "*/CMakeFiles/*" | sort)
+done < <(python3 - "$build" <<'PY'
+import glob, json, os, sys
+build = sys.argv[1]
+reply = os.path.join(build, ".cmake/api/v1/reply")
+index = json.load(open(max(glob.glob(os.path.join(reply, "index-*.json")))))
+model = next(r for r in index["objects"] if r["kind"] == "codemodel")
+for config in json.load(open(os.path.join(reply, model["jsonFile"])))["configurations"]:
+    for t in config["targets"]:
+        target = json.load(open(os.path.join(reply, t["jsonFile"])))
+        if target["type"] in ("EXECUTABLE", "MODULE_LIBRARY", "SHARED_LIBRARY"):
+            for a in target.get("artifacts", []):
+                print(os.path.join(build, a["path"]))
+PY
+)
 # The figures are the program's own code. llvm-cov warns of "mismatched data" for inline
 # functions that some programs never emit (no counters there): they count as not run.
 ignore='(^|/)(tests|bench|fuzz|tools)/|^/usr/'

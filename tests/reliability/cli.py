@@ -113,6 +113,8 @@ def cases():
         Case("SDL's offscreen video refused", ["--video=window"], 255,
              [r'whirlbeak: no display for a window .*"offscreen"', GUARD],
              env={"SDL_VIDEODRIVER": "offscreen", "DISPLAY": DEAD_X}),
+        Case("terminal without a terminal", ["--video=terminal"], 255,
+             [r"whirlbeak: the terminal video mode needs a terminal", GUARD]),
         # The default start with a dead display and no terminal: the captures still complete.
         Case("auto: dead X server, no terminal", CAPS, 255,
              [r"whirlbeak: no display and no terminal", GUARD],

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """The terminal backend on a pseudo-terminal whose other end the test holds, for what tmux
 cannot do: a terminal that stops reading for a while (the program's writes find it full and
-must wait, losing nothing), and a terminal that goes away with no SIGHUP (the program is not in
-its session, so only its input tells: end of input, POLLHUP).
+must wait, losing nothing), a terminal that goes away with no SIGHUP (the program is not in its
+session, so only its input tells: end of input, POLLHUP), output to a terminal that is gone
+while the keyboard's is still there, and a terminal that cannot place text.
 
-usage: pty.py CASE WHIRLBEAK WORKDIR      CASE: stall | hangup
+usage: pty.py CASE WHIRLBEAK WORKDIR      CASE: stall | hangup | deaf | dumb
 Exits 0 passed, 1 failed.
 """
 import fcntl
@@ -20,6 +21,7 @@ import time
 
 CASE, BIN, WORK = sys.argv[1], os.path.abspath(sys.argv[2]), os.path.abspath(sys.argv[3])
 HERE = os.path.dirname(os.path.abspath(__file__))
+CAPS = ["--trace=t.txt", "--wav=w.wav", "--screenshot=s.png"]
 LEAVE = b"\x1b[?1049l"  # the last thing the program writes: back from the alternate screen
 
 
@@ -28,21 +30,29 @@ def fail(msg):
     sys.exit(1)
 
 
-def spawn(name, args, nonblocking=False, cols=200, rows=60):
+def openpty(cols=200, rows=60):
     master, slave = os.openpty()
     fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", rows, cols, 0, 0))
+    return master, slave
+
+
+def spawn(name, args, nonblocking=False, term="xterm-256color", output=None, cols=200, rows=60):
+    """The program with both standard input and output on a new pseudo-terminal, or its
+    output on `output` (the slave side of another one) when given."""
+    master, slave = openpty(cols, rows)
     if nonblocking:
         # The terminal's file is shared with whatever else uses it; a program there may have
         # made it non-blocking, and the writes then fail with EAGAIN while the terminal is full.
         fcntl.fcntl(slave, fcntl.F_SETFL, fcntl.fcntl(slave, fcntl.F_GETFL) | os.O_NONBLOCK)
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "COLORTERM")}
-    env.update(TERM="xterm-256color", LANG="C.UTF-8")
+    env.update(TERM=term, LANG="C.UTF-8")
     err = open(os.path.join(WORK, name + ".err"), "wb")
     # A session of its own: the pseudo-terminal is not its controlling terminal, so closing it
     # sends no SIGHUP.
     p = subprocess.Popen([BIN, "--video=terminal", "--audio=off"] + args, cwd=WORK, env=env,
-                         stdin=slave, stdout=slave, stderr=err, start_new_session=True)
+                         stdin=slave, stdout=output if output is not None else slave, stderr=err,
+                         start_new_session=True)
     os.close(slave)
     return p, master
 
@@ -85,7 +95,8 @@ def finished(p, name, limit=30):
         return p.wait(limit)
     except subprocess.TimeoutExpired:
         p.kill()
-        fail(f"{name}: the program did not end; stderr: {open(os.path.join(WORK, name + '.err')).read()}")
+        err = open(os.path.join(WORK, name + ".err")).read()
+        fail(f"{name}: the program did not end; stderr: {err}")
 
 
 def title_stream(name, stall):
@@ -136,8 +147,7 @@ def stall():
 
 
 def hangup():
-    caps = ["--trace=t.txt", "--wav=w.wav", "--screenshot=s.png"]
-    p, master = spawn("hangup", caps + ["--keys=wait:100 ENTER"])
+    p, master = spawn("hangup", CAPS + ["--keys=wait:100 ENTER"])
     out = bytearray()
     # In flight for a while (the picture keeps changing), then the terminal goes.
     end = time.monotonic() + 1.5
@@ -151,16 +161,57 @@ def hangup():
     err = open(os.path.join(WORK, "hangup.err")).read()
     if status != 0 or err:
         fail(f"after the hang-up: exit status {status}, want 0; stderr: {err!r}")
+    captures_whole("signal")
+
+
+def captures_whole(reason):
     c = subprocess.run([sys.executable, os.path.join(HERE, "check_captures.py"), "--png", "s.png",
-                        "--wav", "w.wav", "--trace", "t.txt", "--reason", "signal"], cwd=WORK)
+                        "--wav", "w.wav", "--trace", "t.txt", "--reason", reason], cwd=WORK)
     if c.returncode != 0:
-        fail("the captures of the hung-up run are not whole")
+        fail("the captures are not whole")
+
+
+def deaf():
+    # The screen's terminal goes away, the keyboard's stays: the writes fail, the game goes on
+    # and ends by its ESC.
+    screen_master, screen = openpty()
+    p, keyboard = spawn("deaf", CAPS + ["--keys=wait:100 ENTER"], output=screen)
+    os.close(screen)
+    out = bytearray()
+    end = time.monotonic() + 1.0
+    while time.monotonic() < end:
+        read_some(screen_master, out, 0.1)
+    if not out:
+        fail("the program drew nothing")
+    os.close(screen_master)
+    time.sleep(0.5)
+    os.write(keyboard, b"\x1b")
+    status = finished(p, "deaf")
+    os.close(keyboard)
+    err = open(os.path.join(WORK, "deaf.err")).read()
+    if status != 0 or err:
+        fail(f"exit status {status}, want 0; stderr: {err!r}")
+    captures_whole("esc")
+
+
+def dumb():
+    p, master = spawn("dumb", CAPS, term="dumb")
+    out = bytearray()
+    read_to_end(master, out)
+    status = finished(p, "dumb")
+    err = open(os.path.join(WORK, "dumb.err")).read().splitlines()
+    want = ["whirlbeak: the terminal (TERM=dumb) cannot place text, so it cannot show the picture",
+            "BGI Error: Graphics not initialized (use 'initgraph')"]
+    if status != 255 or err != want:
+        fail(f"TERM=dumb: exit status {status}, want 255; stderr {err!r}, want {want!r}")
+    if out:
+        fail(f"TERM=dumb: the program wrote to the terminal: {bytes(out)[:80]!r}")
 
 
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
-    {"stall": stall, "hangup": hangup}[CASE]()
+    {"stall": stall, "hangup": hangup, "deaf": deaf, "dumb": dumb}[CASE]()
     print("PASS: " + CASE)
 
 
