@@ -42,6 +42,7 @@ def events(lines):
 
 KEYS = {  # name: (code, key, virtual key code)
     "ENTER": ("Enter", "Enter", 13), "ESC": ("Escape", "Escape", 27), "F1": ("F1", "F1", 112),
+    "F11": ("F11", "F11", 122),
     "UP": ("ArrowUp", "ArrowUp", 38), "DOWN": ("ArrowDown", "ArrowDown", 40),
     "LEFT": ("ArrowLeft", "ArrowLeft", 37), "RIGHT": ("ArrowRight", "ArrowRight", 39),
 }
@@ -99,6 +100,18 @@ class PageTest(unittest.TestCase):
                      ".getBoundingClientRect(); return [r.width, r.height]; })()")
         self.assertEqual(box, [1280, 960])
         self.await_picture(golden("title"), "the title card")
+        # F11 and Alt+Enter switch full screen, and type nothing: the title card still waits.
+        fullscreen = "!!document.fullscreenElement"
+        self.key("F11")
+        p.wait(lambda: p.eval(fullscreen), 10, "full screen")
+        p.wait(lambda: p.eval("document.querySelector('#screen').style.width") != "1280px", 10,
+               "the picture fitted to the screen")
+        self.await_picture(golden("title"), "the title card in full screen")
+        for kind in ("keyDown", "keyUp"):
+            p.send("Input.dispatchKeyEvent", {"type": kind, "code": "Enter", "key": "Enter",
+                                              "windowsVirtualKeyCode": 13, "modifiers": 1})
+        p.wait(lambda: not p.eval(fullscreen), 10, "the window again")
+        self.assertFalse([e for e in events(self.trace()) if e.startswith("key ")])
         self.key("ENTER")
         self.key("F1")
         self.await_picture(golden("help"), "the help page")
