@@ -241,16 +241,40 @@ int Run::complete(EndReason reason, int status) {
     const double t = now();
     tones_.set(t, 0);
     output_.close_speaker();
-    close_graphics();
+    // The captures before the display is given back, so that they are whole even when giving
+    // it back fails (the display gone); their errors are told once it has been.
     const Screen& screen = output_.screen();
     captures_.complete(t, reason_name(reason), screen.page(screen.visual()),
                        [&](const std::string& what) {
-                           std::fprintf(stderr, "whirlbeak: %s\n", what.c_str());
+                           end_lines_.push_back(what);
                            if (status == 0) status = 1;
                        });
+    close_graphics();
+    print_end_lines();
+    return status;
+}
+
+void Run::print_end_lines() {
+    for (const std::string& line : end_lines_)
+        std::fprintf(stderr, "whirlbeak: %s\n", line.c_str());
+    end_lines_.clear();
     std::fflush(stdout);
     std::fflush(stderr);
-    return status;
+}
+
+void Run::fault_end(const std::string& what) {
+    end_lines_.insert(end_lines_.begin(), what);
+    if (!finished_) {
+        complete(EndReason::error, 1);
+    } else {
+        // Already ending, in giving the display back: the captures are complete.
+        print_end_lines();
+    }
+    std::_Exit(1);
+}
+
+void end_on_fault(const std::string& what) {
+    Run::current().fault_end(what);
 }
 
 void Run::end(EndReason reason, int status) {

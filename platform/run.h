@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/captures.h"
 #include "platform/input.h"
@@ -85,6 +86,8 @@ class Run {
     [[noreturn]] void end(EndReason reason, int status = 0);
     // The end of a run whose main returned (ESC was read); returns the exit status.
     int finish_at_exit();
+    // See end_on_fault() (run_stop.h).
+    [[noreturn]] void fault_end(const std::string& what);
 
   private:
     Run() = default;
@@ -93,6 +96,8 @@ class Run {
     [[noreturn]] void fail_start(const std::string& line);
     // Completes the captures and gives everything back; returns the exit status.
     int complete(EndReason reason, int status);
+    // The lines of end_lines_ on standard error.
+    void print_end_lines();
 
     Options options_;
     tones::Timeline tones_;  // read by the WAV capture and the speaker
@@ -102,6 +107,7 @@ class Run {
     RunClock clock_;
     bool started_ = false;
     bool finished_ = false;
+    std::vector<std::string> end_lines_;  // for the user once the display is given back
 };
 
 }  // namespace plat

@@ -20,7 +20,7 @@ add_test(NAME reliability_cli
 set_tests_properties(reliability_cli PROPERTIES LABELS reliability TIMEOUT 120)
 
 if(TARGET window_xclose)
-  foreach(case signals close audio tiny auto)
+  foreach(case signals close audio tiny auto display-lost)
     add_test(NAME reliability_window_${case}
              COMMAND bash ${reliability_dir}/window.sh ${case} $<TARGET_FILE:whirlbeak>
                      $<TARGET_FILE:window_xclose>
@@ -43,7 +43,7 @@ if(WHIRLBEAK_TERMINAL)
   endforeach()
 endif()
 if(WHIRLBEAK_TERMINAL AND TMUX_PROGRAM)
-  foreach(case ends tiny auto)
+  foreach(case ends tiny auto job-control)
     add_test(NAME reliability_terminal_${case}
              COMMAND bash ${reliability_dir}/terminal.sh ${case} $<TARGET_FILE:whirlbeak>
                      ${CMAKE_CURRENT_BINARY_DIR}/reliability_terminal_${case})

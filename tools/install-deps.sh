@@ -15,7 +15,7 @@ fi
 
 build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libgif-dev libsdl2-dev libx11-dev libchafa-dev
             libtermkey-dev libncurses-dev hershey-fonts-data)
-test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils imagemagick tmux sox valgrind
+test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox imagemagick tmux sox valgrind
            clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
            desktop-file-utils appstream lintian debootstrap libvterm-dev openbox wmctrl
            pulseaudio pulseaudio-utils libasound2-plugins)

@@ -16,6 +16,7 @@ KeyAction from_unicode(long cp, int mods) {
     if (mods & TERMKEY_KEYMOD_CTRL) {
         if (cp == 'c' || cp == 'C') return {KeyAction::stop, {}};
         if (cp == 'l' || cp == 'L') return {KeyAction::redraw, {}};
+        if (cp == 'z' || cp == 'Z') return {KeyAction::suspend, {}};
         if (cp >= 'a' && cp <= 'z') return key(static_cast<std::uint8_t>(cp - 'a' + 1));
         // Ctrl+@ .. Ctrl+_ (Ctrl+A..Z included) give the control codes 0..31.
         if (cp >= '@' && cp <= '_') return key(static_cast<std::uint8_t>(cp & 0x1f));
@@ -63,7 +64,7 @@ KeyAction from_keysym(TermKeySym sym, int mods) {
         case TERMKEY_SYM_DELETE:
             return extended(83);
         case TERMKEY_SYM_SUSPEND:
-            return key(26);  // Ctrl+Z, where terminfo names it
+            return {KeyAction::suspend, {}};  // Ctrl+Z, where terminfo names it
         case TERMKEY_SYM_KPENTER:
             return key(13);
         case TERMKEY_SYM_KPPLUS:

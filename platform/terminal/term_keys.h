@@ -1,6 +1,6 @@
 // What a key decoded by libtermkey means to the game: a console keystroke (a character code, or an
 // extended key with its scan code), the stop that Ctrl+C asks for, the whole redraw that Ctrl+L
-// asks for, or nothing.
+// asks for, the suspension that Ctrl+Z asks for, or nothing.
 #pragma once
 
 #include <termkey.h>
@@ -10,7 +10,7 @@
 namespace plat::term {
 
 struct KeyAction {
-    enum Kind { none, key, stop, redraw } kind = none;
+    enum Kind { none, key, stop, redraw, suspend } kind = none;
     Keystroke stroke{};
 };
 

@@ -24,8 +24,11 @@ constexpr int kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 struct termios g_saved;
 volatile std::sig_atomic_t g_entered = 0;
 volatile std::sig_atomic_t g_resized = 0;
+volatile std::sig_atomic_t g_suspend = 0;
+volatile std::sig_atomic_t g_continued = 0;
+bool g_tstp_ignored = false;
 struct sigaction g_old_crash[kCrashCount];
-struct sigaction g_old_winch;
+struct sigaction g_old_winch, g_old_tstp, g_old_cont;
 
 void raw_write(const char* data, std::size_t size) {
     while (size > 0) {
@@ -56,6 +59,14 @@ extern "C" void on_winch(int) {
     g_resized = 1;
 }
 
+extern "C" void on_tstp(int) {
+    g_suspend = 1;
+}
+
+extern "C" void on_cont(int) {
+    g_continued = 1;
+}
+
 }  // namespace
 
 bool enter_terminal(std::string& why) {
@@ -74,6 +85,18 @@ bool enter_terminal(std::string& why) {
     sigemptyset(&winch.sa_mask);
     winch.sa_flags = SA_RESTART;
     ::sigaction(SIGWINCH, &winch, &g_old_winch);
+    ::sigaction(SIGTSTP, nullptr, &g_old_tstp);
+    g_tstp_ignored = g_old_tstp.sa_handler == SIG_IGN;
+    if (!g_tstp_ignored) {
+        struct sigaction tstp = winch;
+        tstp.sa_handler = on_tstp;
+        ::sigaction(SIGTSTP, &tstp, nullptr);
+    }
+    struct sigaction cont = winch;
+    cont.sa_handler = on_cont;
+    ::sigaction(SIGCONT, &cont, &g_old_cont);
+    g_suspend = 0;
+    g_continued = 0;
 
     struct termios raw = g_saved;
     // Bytes as typed: no echo, no line editing, no signals from keys (Ctrl+C is read as byte 3),
@@ -99,12 +122,35 @@ void leave_terminal() {
     g_entered = 0;
     for (int i = 0; i < kCrashCount; ++i) ::sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
     ::sigaction(SIGWINCH, &g_old_winch, nullptr);
+    ::sigaction(SIGTSTP, &g_old_tstp, nullptr);
+    ::sigaction(SIGCONT, &g_old_cont, nullptr);
 }
 
 bool take_resize() {
     if (!g_resized) return false;
     g_resized = 0;
     return true;
+}
+
+bool take_suspend() {
+    if (!g_suspend) return false;
+    g_suspend = 0;
+    return true;
+}
+
+bool take_continued() {
+    if (!g_continued) return false;
+    g_continued = 0;
+    return true;
+}
+
+bool can_suspend() {
+    return !g_tstp_ignored;
+}
+
+void stop_job() {
+    // The whole process group stops, as with the suspend key: a pipeline stops together.
+    ::kill(0, SIGTSTP);
 }
 
 void write_all(const char* data, std::size_t size) {

@@ -29,8 +29,10 @@ constexpr double kFrameMs = 1000.0 / 30.0;  // at most 30 pictures a second
 // The cost is a running average, so that one whole redraw does not hold back the next pictures.
 constexpr double kDrawShare = 0.5;
 constexpr double kCostWeight = 0.25;  // the newest picture's weight in the average
-constexpr int kSliceMs = 4;           // the longest sleep before looking at the stop flag
-constexpr int kEscWaitMs = 25;        // a lone ESC is a key after this long
+// The longest sleep: a signal caught by another thread (chafa's, the sound device's) does not
+// interrupt the main thread's poll, so the flags are looked at this often at least.
+constexpr double kSliceMs = 50;
+constexpr int kEscWaitMs = 25;  // a lone ESC is a key after this long
 
 class TerminalBackend final : public Backend {
   public:
@@ -88,12 +90,16 @@ class TerminalBackend final : public Backend {
     void wait_until(double deadline, bool wake_on_key) override {
         if (!open_) return;
         for (;;) {
-            if (stop_ != Stop::none || signal_stop_requested()) return;
+            job_control();
+            if (stop_ != Stop::none || signal_stop_requested() || !open_) return;
             double t = now();
             present_if_due(t);
             if (t >= deadline) return;
-            const double wake = std::min(deadline, esc_deadline_);
-            const int timeout = std::clamp(static_cast<int>(std::ceil(wake - t)), 0, kSliceMs);
+            // Asleep until the deadline, the end of a lone ESC's wait, a picture held back by
+            // the frame rate, input, a signal, or a slice at most.
+            double wake = std::min({deadline, esc_deadline_, t + kSliceMs});
+            if (last_present_ + frame_gap_ > t) wake = std::min(wake, last_present_ + frame_gap_);
+            const int timeout = static_cast<int>(std::ceil(std::clamp(wake - t, 0.0, kSliceMs)));
             struct pollfd p {
                 STDIN_FILENO, POLLIN, 0
             };
@@ -106,6 +112,8 @@ class TerminalBackend final : public Backend {
     }
 
     void poll() override {
+        if (!open_) return;
+        job_control();
         if (!open_) return;
         struct pollfd p {
             STDIN_FILENO, POLLIN, 0
@@ -141,6 +149,33 @@ class TerminalBackend final : public Backend {
             }
         }
         return s;
+    }
+
+    // Ctrl+Z or SIGTSTP: the terminal is given back as it was and the job stops; once it is
+    // continued the terminal is taken again and the whole picture drawn anew. The program's
+    // clock stands still meanwhile. A SIGCONT after someone else's stop takes the terminal again
+    // too, since the shell may have changed its modes.
+    void job_control() {
+        const bool continued = term::take_continued();
+        const bool suspend = (term::take_suspend() || suspend_key_) && term::can_suspend();
+        suspend_key_ = false;
+        if (!suspend && !continued) return;
+        termkey_stop(tk_);
+        term::leave_terminal();
+        if (suspend) {
+            wall_hold();
+            term::stop_job();
+            wall_resume();
+        }
+        std::string why;
+        if (!term::enter_terminal(why)) {
+            stop_ = Stop::hung_up;  // the terminal is gone
+            close();
+            return;
+        }
+        termkey_start(tk_);
+        relayout_ = true;  // the size may have changed meanwhile
+        picture_->redraw_all();
     }
 
     // Draws the visual page when it differs from what the terminal shows (or the terminal was
@@ -212,6 +247,7 @@ class TerminalBackend final : public Backend {
         const term::KeyAction a = decoder_.decode(tk_, key);
         if (a.kind == term::KeyAction::stop) stop_ = Stop::interrupted;
         if (a.kind == term::KeyAction::redraw) picture_->redraw_all();
+        if (a.kind == term::KeyAction::suspend) suspend_key_ = true;
         if (a.kind != term::KeyAction::key) return 0;
         host_.keys.push(a.stroke);
         return 1;
@@ -224,6 +260,7 @@ class TerminalBackend final : public Backend {
     std::unique_ptr<term::Picture> picture_;
     bool open_ = false;
     bool relayout_ = true;
+    bool suspend_key_ = false;  // Ctrl+Z was typed
     double last_present_ = 0;
     double frame_gap_ = kFrameMs;
     double draw_cost_ = -1;  // processor ms a picture, averaged; below 0 before the first

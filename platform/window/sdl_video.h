@@ -14,7 +14,10 @@ void set_sdl_hints();
 bool init_display_video(std::string& why);
 
 // Makes the program survive the X server's answer to a message SDL sends to a window that is
-// being destroyed (a no-op where the window is built without Xlib).
+// being destroyed, and end the run with whole captures when the connection to the X server
+// breaks (no-ops where the window is built without Xlib).
 void filter_x_errors();
+// Whether the connection to the display broke: nothing may be said to it any more.
+bool display_lost();
 
 }  // namespace plat::window

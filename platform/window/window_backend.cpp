@@ -109,6 +109,14 @@ class WindowBackend final : public Backend {
     }
 
     void close() override {
+        if (display_lost()) {
+            // Every SDL call below would talk to the dead connection.
+            conv_ = nullptr;
+            window_ = nullptr;
+            video_ = open_ = false;
+            surf_ = nullptr;
+            return;
+        }
         if (conv_) SDL_FreeSurface(conv_);
         if (window_) SDL_DestroyWindow(window_);
         conv_ = nullptr;
@@ -133,7 +141,8 @@ class WindowBackend final : public Backend {
             const double left = deadline - now();
             if (left <= 0) return;
             if (left >= 1.0) {
-                const int ms = std::min(static_cast<int>(left), kMaxSleepMs);
+                // (left may be infinite: a wait for a key with no deadline.)
+                const int ms = left >= kMaxSleepMs ? kMaxSleepMs : static_cast<int>(left);
                 if (SDL_WaitEventTimeout(&ev, ms)) handle(ev);
             } else {
                 // The last fraction of a millisecond: SDL's waits count whole milliseconds.

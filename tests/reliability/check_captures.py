@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks the captures of one run: each is whole and valid, and they agree on when the run ended.
 
-usage: check_captures.py [--png FILE] [--wav FILE] [--trace FILE --reason REASON]
+usage: check_captures.py [--png FILE] [--wav FILE] [--trace FILE [--reason REASON]]
+Without --reason the trace must have no end line (a run ended by a fault of its surroundings).
 Exits 1 with one line per fault on standard error.
 """
 import argparse
@@ -75,9 +76,14 @@ def check_trace(path, reason):
     times = [t for t, _ in events]
     if times != sorted(times):
         fault(f"{path}: times go backwards")
+    ends = sum(1 for _, e in events if e.startswith("end "))
+    if reason is None:
+        if ends:
+            fault(f"{path}: an end line, want none: '{events[-1][1]}'")
+        return None  # the end itself is not in the trace
     if events[-1][1] != "end " + reason:
         fault(f"{path}: last line '{events[-1][1]}', want 'end {reason}'")
-    if sum(1 for _, e in events if e.startswith("end ")) != 1:
+    if ends != 1:
         fault(f"{path}: more than one end line")
     return events[-1][0]
 

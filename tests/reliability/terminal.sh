@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whole runs in a terminal inside tmux: ESC and the three stop signals leave whole captures and
-# the terminal as it was; a terminal shrunk to a few cells in flight is lived with.
-#   terminal.sh CASE WHIRLBEAK WORKDIR      CASE: ends | tiny | auto
+# the terminal as it was; a terminal shrunk to a few cells in flight is lived with; job control
+# in an interactive shell stops and continues the game as a full-screen program must.
+#   terminal.sh CASE WHIRLBEAK WORKDIR      CASE: ends | tiny | auto | job-control
 set -u
 case_name=$1 bin=$2 work=$3
 source "$(dirname "$0")/lib.sh"
@@ -106,6 +107,52 @@ auto)
   tmx send-keys -t auto Escape
   ended auto 0
   captures_ok esc auto
+  ;;
+job-control)
+  # In an interactive shell with job control: Ctrl+Z, then `kill -TSTP` from outside, each time
+  # `fg`. Stopped, the terminal is the shell's (main screen, cursor shown, keypad mode off);
+  # continued, the game has the screen again, drawn whole, keys arrive as typed (no Enter
+  # needed) and ESC ends it; the seconds spent stopped do not pass on the game's clock.
+  cat >jc.sh <<RUN
+#!/bin/sh
+cd '$work'
+export TERM=tmux-256color LANG=C.UTF-8 PS1='$ '
+unset COLORTERM
+exec bash --norc --noprofile -i
+RUN
+  tmx new-session -d -s jc -x 100 -y 40 "sh '$work/jc.sh'"
+  tmx set-option -t jc -g status off >/dev/null
+  wait_for "the shell's prompt" 20 pane_has jc '^\$'
+  tmx send-keys -t jc "sh -c 'echo \$\$ > jc.pid; exec \"\$@\"' sh '$bin' --video=terminal" \
+    " --audio=off --trace=jc.txt --keys='wait:100 ENTER' 2>jc.err" Enter
+  wait_for "the game to start" 20 test -s jc.pid
+  pid=$(cat jc.pid)
+  at_exit "kill -KILL $pid"
+  stopped() { [[ $(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null) == T ]]; }
+  for how in ctrl-z kill; do
+    wait_for "the flight ($how)" 20 in_flight jc
+    if [[ $how == ctrl-z ]]; then tmx send-keys -t jc C-z; else kill -TSTP "$pid"; fi
+    wait_for "the game to stop ($how)" 10 stopped
+    wait_for "the shell's job report ($how)" 10 pane_has jc 'Stopped'
+    [[ $(modes jc) == "0 1 0" ]] || fail "$how: stopped, the screen modes are $(modes jc)"
+    sleep 2  # stopped: these seconds must not pass for the game
+    tmx send-keys -t jc 'clear; fg' Enter
+    wait_for "the game to go on ($how)" 10 in_flight jc
+    [[ $(modes jc | cut -d' ' -f1-2) == "1 0" ]] || fail "$how: continued, modes $(modes jc)"
+  done
+  tmx send-keys -t jc Up
+  wait_for "the Up to be read at once" 10 grep -q ' key 72$' jc.txt.??????
+  tmx send-keys -t jc Escape
+  wait_for "the game to end" 20 not_running "$pid"
+  # The game ran last under `fg`, whose status is the game's.
+  tmx send-keys -t jc 'echo $? > jc.status' Enter
+  wait_for "the shell to tell the exit status" 10 test -s jc.status
+  [[ $(cat jc.status) == 0 ]] || fail "exit status $(cat jc.status): $(cat jc.err)"
+  [[ $(modes jc) == "0 1 0" ]] || fail "screen modes after the run: $(modes jc)"
+  [[ $(last_event jc.txt) == "end esc" ]] || fail "the run did not end with its ESC"
+  # The longest step of the game's clock: frames and pauses only, never the 2 s stops.
+  gap=$(awk 'NR > 1 { d = $1 - t; if (d > m) m = d } { t = $1 } END { printf "%d", m }' jc.txt)
+  ((gap < 1500)) || fail "the game's clock jumped by $gap ms"
   ;;
 *) fail "unknown case $case_name" ;;
 esac

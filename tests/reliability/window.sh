@@ -2,7 +2,8 @@
 # Whole runs in a window under Xvfb: signals and close requests in the middle of the game's
 # pauses leave whole captures; a missing or vanishing sound device and a tiny window are lived
 # with.
-#   window.sh CASE WHIRLBEAK XCLOSE WORKDIR      CASE: signals | close | audio | tiny | auto
+#   window.sh CASE WHIRLBEAK XCLOSE WORKDIR
+#   CASE: signals | close | audio | tiny | auto | display-lost
 set -u
 case_name=$1 bin=$2 xclose=$3 work=$4
 source "$(dirname "$0")/lib.sh"
@@ -175,6 +176,40 @@ auto)
   finish auto 0
   [[ -s auto.err ]] && fail "unexpected messages: $(cat auto.err)"
   captures_ok esc auto
+  ;;
+display-lost)
+  # The connection to the display breaks in flight: the window killed through its window
+  # manager's X server, or the server itself gone. One line, status 1, whole captures (the trace
+  # has no end line: the run did not end in one of its own ways), nothing left beside them.
+  command -v openbox >/dev/null || fail "openbox is not installed (tools/install-deps.sh test)"
+  openbox --sm-disable >openbox.log 2>&1 &
+  wm=$!
+  at_exit "kill $wm"
+  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  wait_for "the window manager" 20 wm_up
+  for how in windowkill server; do
+    for try in 1 2 3; do
+      name=$how$try
+      if [[ $how == server ]]; then
+        # A server of its own, to be killed.
+        Xvfb -displayfd 6 -screen 0 1024x768x24 -nolisten tcp 6>"$name.display" 2>/dev/null &
+        server=$!
+        at_exit "kill -KILL $server"
+        wait_for "the second X server" 20 test -s "$name.display"
+        DISPLAY=:$(head -n 1 "$name.display") launch "$name" --audio=off $(capture_args "$name") \
+          --keys="wait:200 ENTER"
+      else
+        launch "$name" --audio=off $(capture_args "$name") --keys="wait:200 ENTER"
+      fi
+      sleep_until 1200  # in flight
+      if [[ $how == server ]]; then kill -KILL "$server"; else xdotool windowkill "$window"; fi
+      finish "$name" 1
+      [[ $(cat "$name.err") == "whirlbeak: the display connection was lost" ]] ||
+        fail "$name: want one line about the display, got: $(cat "$name.err")"
+      python3 "$here/check_captures.py" --png "$name.png" --wav "$name.wav" --trace "$name.txt" ||
+        fail "$name: the captures are not whole"
+    done
+  done
   ;;
 *) fail "unknown case $case_name" ;;
 esac

@@ -14,6 +14,7 @@ struct Decoded {
     std::vector<int> codes;  // every keystroke as getch would return it (extended: 0, scan)
     bool stop = false;
     int redraws = 0;
+    bool suspend = false;
 };
 
 // Feeds bytes to a libtermkey instance for a terminal type, as the backend configures it, and
@@ -29,6 +30,7 @@ Decoded decode(const char* term, const std::string& bytes) {
         const KeyAction a = decoder.decode(tk, k);
         if (a.kind == KeyAction::stop) out.stop = true;
         if (a.kind == KeyAction::redraw) ++out.redraws;
+        if (a.kind == KeyAction::suspend) out.suspend = true;
         if (a.kind != KeyAction::key) return;
         out.codes.push_back(a.stroke.code);
         if (a.stroke.scan >= 0) out.codes.push_back(a.stroke.scan);
@@ -79,7 +81,6 @@ const Case kCases[] = {
     {"letters as typed", "kK", {'k', 'K'}},
     {"digits and signs", "7!~ ", {'7', '!', '~', ' '}},
     {"Ctrl+A", "\x01", {1}},
-    {"Ctrl+Z", "\x1a", {26}},
     {"Ctrl+backslash", "\x1c", {28}},
     {"Ctrl+underscore", "\x1f", {31}},
     {"Alt+F1", "\x1b[1;3P", {0, 104}},
@@ -100,23 +101,37 @@ TEST(TerminalKeys, SequencesGiveConsoleCodes) {
             const Decoded d = decode(term, c.bytes);
             EXPECT_EQ(d.codes, c.codes) << c.name << " under TERM=" << term;
             EXPECT_FALSE(d.stop) << c.name;
+            EXPECT_FALSE(d.suspend) << c.name;
         }
     }
 }
 
-TEST(TerminalKeys, CtrlCStopsTheRunAndCtrlLRedrawsNeitherIsAKey) {
-    const Decoded d = decode("xterm-256color",
-                             "a\x03"
-                             "b");
-    EXPECT_TRUE(d.stop);
-    EXPECT_EQ(d.codes, (std::vector<int>{'a', 'b'}));
-
-    const Decoded l = decode("xterm-256color",
-                             "a\x0c"
-                             "b");
-    EXPECT_FALSE(l.stop);
-    EXPECT_EQ(l.redraws, 1);
-    EXPECT_EQ(l.codes, (std::vector<int>{'a', 'b'}));
+// Ctrl+C, Ctrl+L and Ctrl+Z act as in other full-screen programs (stop, redraw, suspend) and
+// type nothing.
+TEST(TerminalKeys, CtrlCStopsCtrlLRedrawsCtrlZSuspendsNoneIsAKey) {
+    struct {
+        const char* bytes;
+        bool stop;
+        int redraws;
+        bool suspend;
+    } const cases[] = {{"a\x03"
+                        "b",
+                        true, 0, false},
+                       {"a\x0c"
+                        "b",
+                        false, 1, false},
+                       {"a\x1a"
+                        "b",
+                        false, 0, true}};
+    for (const char* term : {"xterm-256color", "linux"}) {
+        for (const auto& c : cases) {
+            const Decoded d = decode(term, c.bytes);
+            EXPECT_EQ(d.stop, c.stop) << term;
+            EXPECT_EQ(d.redraws, c.redraws) << term;
+            EXPECT_EQ(d.suspend, c.suspend) << term;
+            EXPECT_EQ(d.codes, (std::vector<int>{'a', 'b'})) << term;
+        }
+    }
 }
 
 TEST(TerminalKeys, LoneEscapeWaitsForTheWaitTime) {
