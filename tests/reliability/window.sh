@@ -194,15 +194,18 @@ display-lost)
         # A server of its own, to be killed.
         Xvfb -displayfd 6 -screen 0 1024x768x24 -nolisten tcp 6>"$name.display" 2>/dev/null &
         server=$!
-        at_exit "kill -KILL $server"
+        at_exit "kill $server"
         wait_for "the second X server" 20 test -s "$name.display"
         DISPLAY=:$(head -n 1 "$name.display") launch "$name" --audio=off $(capture_args "$name") \
-          --keys="wait:200 ENTER"
+          --keys="wait:200 ENTER wait:300 shot:$name.flight.png"
       else
-        launch "$name" --audio=off $(capture_args "$name") --keys="wait:200 ENTER"
+        launch "$name" --audio=off $(capture_args "$name") \
+          --keys="wait:200 ENTER wait:300 shot:$name.flight.png"
       fi
-      sleep_until 1200  # in flight
-      if [[ $how == server ]]; then kill -KILL "$server"; else xdotool windowkill "$window"; fi
+      wait_for "$name's flight" 20 test -e "$name.flight.png"
+      # (TERM: a server killed outright leaves its lock file, which other tests' servers
+      # would race to take over.)
+      if [[ $how == server ]]; then kill -TERM "$server"; else xdotool windowkill "$window"; fi
       finish "$name" 1
       [[ $(cat "$name.err") == "whirlbeak: the display connection was lost" ]] ||
         fail "$name: want one line about the display, got: $(cat "$name.err")"
