@@ -203,8 +203,6 @@ display-lost)
           --keys="wait:200 ENTER wait:300 shot:$name.flight.png"
       fi
       wait_for "$name's flight" 20 test -e "$name.flight.png"
-      # (TERM: a server killed outright leaves its lock file, which other tests' servers
-      # would race to take over.)
       if [[ $how == server ]]; then kill -TERM "$server"; else xdotool windowkill "$window"; fi
       finish "$name" 1
       [[ $(cat "$name.err") == "whirlbeak: the display connection was lost" ]] ||
