@@ -4,6 +4,9 @@
 # call to the sink at most 30 ms, and no underrun with four busy cores beside it; natively and
 # through ALSA's pulse plugin. Prints one line of figures per case and a verdict for each goal.
 #   pulse_edges.sh BUILD_DIR [RUNS]      (RUNS of each case, 2 unless given)
+# Edges are timed on the monotonic clock, the sink's recording placed on it by the arrival times
+# of its blocks (a null sink's clock runs a little off the monotonic one); the figures at the
+# sink's nominal rate are printed beside them.
 set -u
 build=$(cd "$1" && pwd) runs=${2:-2}
 here=$(cd "$(dirname "$0")" && pwd)
@@ -14,9 +17,8 @@ source "$tests/sound/pulse.sh"
 at_exit "rm -rf '$work'"
 cd "$work" || exit 1
 start_xvfb
-start_pulse
-# Underruns are logged at the debug level.
-pactl set-log-level 4 >/dev/null 2>&1 || true
+# Underruns are logged at the debug level, and one when a stream ends.
+pulse_log_level=debug start_pulse
 edges=$tests/sound/edges.py
 keys="wait:300 ENTER wait:2500 $(printf 'DOWN %.0s' $(seq 11)) wait:4000 UP wait:2500 ESC"
 
@@ -34,7 +36,7 @@ unload() {
   for p in "${busy[@]}"; do kill "$p"; wait "$p" 2>/dev/null; done
   busy=()
 }
-underruns() { grep -ci 'underrun' "$work/pulse.log"; }
+underruns() { grep -c 'Implicit underrun' "$work/pulse.log"; }
 
 bad=0
 verdict() {  # verdict NAME FIGURES EXPR
@@ -62,13 +64,16 @@ for path in native alsa; do
         2>"$name.err"
       stop_recording
       game=$(python3 "$edges" --events "$name.txt" --rec "$name-game.raw" --log "$name-game.log" --json)
+      # The same in the recording's own samples, taken as 48 kHz of the program's clock.
+      nominal=$(python3 "$edges" --events "$name.txt" --rec "$name-game.raw" --json)
       start_recording "$name-engine"
       "$build/bench/bench_speaker_engine" 13 "$name.events" 2>>"$name.err"
       stop_recording
       engine=$(python3 "$edges" --events "$name.events" --rec "$name-engine.raw" \
         --log "$name-engine.log" --monotonic --json)
-      under=$(($(underruns) - before))
+      under=$(($(underruns) - before - 2))  # two streams ended: the game's and the engine's
       echo "$name game:   $game"
+      echo "$name game at the sink's nominal rate: $nominal"
       echo "$name engine: $engine"
       echo "$name underruns: $under"
       verdict "edges p95 <= 1 ms (game)" "$game" "f['p95_ms'] <= 1.0"

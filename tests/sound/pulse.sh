@@ -23,7 +23,7 @@ load-module module-native-protocol-unix socket=$work/run/native auth-anonymous=1
 set-default-sink whirl
 PA
   pulseaudio -n -F "$work/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-    --disable-shm=yes --log-level="${pulse_log_level:-info}" --log-target="file:$work/pulse.log" >"$work/pulse.out" 2>&1 &
+    --disable-shm=yes --log-level="${pulse_log_level:-info}" --log-time=yes --log-target="file:$work/pulse.log" >"$work/pulse.out" 2>&1 &
   pulse_pid=$!
   at_exit "kill $pulse_pid; wait $pulse_pid"
   local _
