@@ -81,7 +81,10 @@ rec.frombytes(data[: len(data) // 2 * 2])
 if sys.byteorder != "little":
     rec.byteswap()
 diff = [rec[i] - rec[i - 1] for i in range(1, len(rec))]
-big = max((abs(d) for d in diff), default=0)
+# The size of a full step, from the largest thousandth of the sample-to-sample changes (the
+# steps' own samples), so that a lone click does not set it.
+ranked = sorted(abs(d) for d in diff)
+big = ranked[len(ranked) - 1 - len(ranked) // 1000] if ranked else 0
 if big < 500:
     print("edges.py: the recording is silent (largest step %d)" % big)
     sys.exit(2)
@@ -115,24 +118,42 @@ if args.log:
     got = [(round(g * RATE / rec_rate), d) for g, d in got]
 
 # --- matched in order, aligned by the first edge ---------------------------------------------
-offset = got[0][0] - want[0][0]
 WINDOW = 12 * RATE // 1000  # edges of one direction are at least 25 ms apart
-errors, matched, j = [], {}, 0
-for k, (s, d, _) in enumerate(want):
-    target = s + offset
-    while j < len(got) and got[j][0] < target - WINDOW:
-        j += 1
-    best = None
-    for jj in range(j, len(got)):
-        g, gd = got[jj]
-        if g > target + WINDOW:
-            break
-        if (gd > 0) == (d > 0) and (best is None or abs(g - target) < abs(got[best][0] - target)):
-            best = jj
-    if best is not None:
-        matched[k] = got[best][0] - target
-        errors.append(abs(got[best][0] - target) * 1000 / RATE)
-        j = best + 1
+
+
+def match(offset):
+    found, j = {}, 0
+    for k, (s, d, _) in enumerate(want):
+        target = s + offset
+        while j < len(got) and got[j][0] < target - WINDOW:
+            j += 1
+        best = None
+        for jj in range(j, len(got)):
+            g, gd = got[jj]
+            if g > target + WINDOW:
+                break
+            if (gd > 0) == (d > 0) and (best is None or abs(g - target) < abs(got[best][0] - target)):
+                best = jj
+        if best is not None:
+            found[k] = got[best][0] - target
+            j = best + 1
+    return found
+
+
+# The first edge asked for against the first recorded: unless a click came before the first
+# tone or its first edge was lost, where one of the next few pairs is the first true one (the
+# one after which most edges fall within a millisecond).
+def close(offset):
+    return sum(abs(e) <= RATE // 1000 for e in match(offset).values())
+
+
+pairs = [(i + j, got[i][0] - want[j][0]) for i in range(min(4, len(got)))
+         for j in range(min(4, len(want))) if (got[i][1] > 0) == (want[j][1] > 0)]
+offset = got[0][0] - want[0][0]
+if close(offset) < 0.5 * len(want):
+    offset = max(pairs, key=lambda p: (close(p[1]), -p[0]))[1]
+matched = match(offset)
+errors = [abs(e) * 1000 / RATE for e in matched.values()]
 
 
 if args.dump:
