@@ -5,6 +5,7 @@
 // --video=auto tries them.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -16,10 +17,12 @@
 
 namespace plat {
 
-// What a backend may touch: the pages it shows and the buffer it types into.
+// What a backend may touch: the pages it shows, the buffer it types into, and a line for the
+// user ("whirlbeak: " + LINE on standard error; nothing when unset).
 struct Host {
     Screen& screen;
     KeyBuffer& keys;
+    std::function<void(const std::string&)> tell = {};
 };
 
 // How the user asked a backend to end the run. Signals are not backends' business: the run sees

@@ -29,6 +29,8 @@ Options (each also as --name VALUE):
   --scale=N           first window size 640*N by 480*N, N from 1 to 8 (default 2)
   --fullscreen        start full screen; Alt+Enter and F11 toggle it in the window
   --volume=N          speaker loudness, 0 to 100 (default 50)
+  --gamepad=MODE      on or off (default on): in the window a gamepad plays, its d-pad
+                      and left stick the arrows, A ENTER, Start F1, Back ESC
   --keys=SCRIPT       type the keys of a key script
   --keys-file=FILE    read the key script from FILE (- for standard input)
   --trace=FILE        write the event log to FILE
@@ -184,6 +186,7 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     Valued audio{"--audio", "on, off or auto"};
     Valued scale{"--scale", "a whole number from 1 to 8"};
     Valued volume{"--volume", "a whole number from 0 to 100"};
+    Valued gamepad{"--gamepad", "on or off"};
     Valued keys{"--keys", "a key script (see whirlbeak --help)"};
     Valued keys_file{"--keys-file", "a file name, or - for standard input"};
     Valued trace{"--trace", "a file name"};
@@ -192,8 +195,8 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     Valued record{"--record", "a file name"};
     Valued gif{"--gif", "a file name"};
     Valued gif_scale{"--gif-scale", "a whole number from 1 to 8"};
-    Valued* valued[] = {&video, &audio, &scale,      &volume, &keys, &keys_file,
-                        &trace, &wav,   &screenshot, &record, &gif,  &gif_scale};
+    Valued* valued[] = {&video, &audio, &scale,      &volume, &gamepad, &keys,     &keys_file,
+                        &trace, &wav,   &screenshot, &record, &gif,     &gif_scale};
     for (Valued* v : valued) {
         // At most one word each time, and none that is an option: --trace --wav=x leaves
         // --trace without a value, while --trace=--x names the file --x.
@@ -204,6 +207,8 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     video.opt->check(explained(CLI::IsMember(video_names), "is not a video mode", video.accepted));
     audio.opt->check(
         explained(CLI::IsMember({"on", "off", "auto"}), "is not an audio mode", audio.accepted));
+    gamepad.opt->check(
+        explained(CLI::IsMember({"on", "off"}), "is not a gamepad mode", gamepad.accepted));
     struct Ranged {
         Valued& v;
         int lo, hi;
@@ -269,6 +274,7 @@ ParseResult parse_options(int argc, char** argv, Options& out,
         out.audio = audio.value == "on"    ? AudioMode::on
                     : audio.value == "off" ? AudioMode::off
                                            : AudioMode::auto_;
+    if (gamepad.opt->count()) out.gamepad = gamepad.value == "on";
     for (const Ranged& r : ranged)
         if (r.v.opt->count()) r.dest = std::stoi(r.v.value);  // checked above: it fits
     auto take = [](const Valued& v, std::optional<std::string>& dest) {

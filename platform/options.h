@@ -15,6 +15,7 @@ struct Options {
     int scale = 2;
     bool fullscreen = false;
     int volume = 50;
+    bool gamepad = true;                   // --gamepad=on|off: controllers type the game's keys
     std::optional<std::string> keys;       // --keys
     std::optional<std::string> keys_file;  // --keys-file ("-" is standard input)
     std::optional<std::string> trace;

@@ -18,7 +18,8 @@ namespace plat {
 class Output {
   public:
     // tones: the speaker's timeline, which the speaker reads while it is open.
-    Output(KeyBuffer& keys, tones::Timeline& tones) : host_{screen_, keys}, tones_(tones) {}
+    Output(KeyBuffer& keys, tones::Timeline& tones)
+        : host_{screen_, keys, [this](const std::string& line) { tell(line); }}, tones_(tones) {}
     ~Output() { finish_closing(); }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
@@ -48,9 +49,11 @@ class Output {
     bool speaker_lost();
     void close_speaker();
 
-    // "whirlbeak: warning: MESSAGE" on standard error, or when the terminal is the picture, as
-    // soon as it has been given back.
-    void warn(const std::string& message);
+    // "whirlbeak: LINE" on standard error, or when the terminal is the picture, as soon as it
+    // has been given back. Control characters in it are shown as \xNN.
+    void tell(const std::string& line);
+    // "whirlbeak: warning: MESSAGE", told so.
+    void warn(const std::string& message) { tell("warning: " + message); }
 
   private:
     void flush_warnings();

@@ -22,3 +22,12 @@ target_include_directories(test_core PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(test_core PRIVATE WHIRLBEAK_VERSION="${PROJECT_VERSION}")
 target_link_libraries(test_core PRIVATE CLI11::CLI11 whirlbeak_png_reader GIF::GIF GTest::gtest_main)
 gtest_discover_tests(test_core)
+
+# Gamepads as keystrokes (named gamepad.* with the window's and the browser's gamepad tests).
+add_executable(test_gamepad
+  ${PROJECT_SOURCE_DIR}/tests/test_gamepad.cpp
+  ${PROJECT_SOURCE_DIR}/platform/gamepad.cpp
+  ${PROJECT_SOURCE_DIR}/platform/keybuffer.cpp)
+target_include_directories(test_gamepad PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(test_gamepad PRIVATE GTest::gtest_main)
+gtest_discover_tests(test_gamepad TEST_PREFIX gamepad.)

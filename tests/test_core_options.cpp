@@ -31,7 +31,8 @@ std::string describe(const plat::Options& o) {
            " volume=" + std::to_string(o.volume) + opt("keys", o.keys) +
            opt("keys-file", o.keys_file) + opt("trace", o.trace) + opt("wav", o.wav) +
            opt("screenshot", o.screenshot) + opt("record", o.record) + opt("gif", o.gif) +
-           (o.gif_scale != 1 ? " gif-scale=" + std::to_string(o.gif_scale) : "");
+           (o.gif_scale != 1 ? " gif-scale=" + std::to_string(o.gif_scale) : "") +
+           (o.gamepad ? "" : " gamepad=off");
 }
 
 struct Good {
@@ -57,6 +58,8 @@ TEST(Options, AcceptsGoodCommandLinesInBothForms) {
         {{"--trace=--x", "--keys=-"},
          "video=auto audio=auto scale=2 fs=0 volume=50 keys=- trace=--x"},
         {{"--fullscreen"}, "video=auto audio=auto scale=2 fs=1 volume=50"},
+        {{"--gamepad=off"}, "video=auto audio=auto scale=2 fs=0 volume=50 gamepad=off"},
+        {{"--gamepad=off", "--gamepad", "on"}, "video=auto audio=auto scale=2 fs=0 volume=50"},
         {{"--keys=ENTER wait:10 ESC"},
          "video=auto audio=auto scale=2 fs=0 volume=50 keys=ENTER wait:10 ESC"},
         {{"--keys", "text:a=b"}, "video=auto audio=auto scale=2 fs=0 volume=50 keys=text:a=b"},
@@ -111,6 +114,8 @@ TEST(Options, RejectsBadCommandLinesWithOneLine) {
          "auto"},
         {{"--audio=loud"},
          "whirlbeak: --audio: loud is not an audio mode; accepted: on, off or auto"},
+        {{"--gamepad=auto"},
+         "whirlbeak: --gamepad: auto is not a gamepad mode; accepted: on or off"},
         {{"--foo"}, "whirlbeak: unknown option --foo; see whirlbeak --help"},
         {{"--foo=bar"}, "whirlbeak: unknown option --foo; see whirlbeak --help"},
         {{"--scale=2", "-x"}, "whirlbeak: unknown option -x; see whirlbeak --help"},
@@ -162,6 +167,7 @@ TEST(Options, HelpListsEveryOptionTheKeysAndTheExitStatuses) {
                              "--scale=N",
                              "--fullscreen",
                              "--volume=N",
+                             "--gamepad=MODE",
                              "--keys=SCRIPT",
                              "--keys-file=FILE",
                              "--trace=FILE",

@@ -15,14 +15,15 @@ target_link_libraries(window_xclose PRIVATE X11::X11)
 add_executable(window_shotcmp ${CMAKE_CURRENT_LIST_DIR}/window/shotcmp.cpp)
 target_link_libraries(window_shotcmp PRIVATE whirlbeak_platform whirlbeak_png_reader)
 add_executable(window_driver ${CMAKE_CURRENT_LIST_DIR}/window/driver.cpp)
-target_link_libraries(window_driver PRIVATE whirlbeak_platform X11::X11)
+target_link_libraries(window_driver PRIVATE whirlbeak_platform SDL2::SDL2 X11::X11)
 
-foreach(script keys play close sound fullscreen depth16)
+foreach(script keys play close sound fullscreen depth16 gamepad gamepad_game)
   add_test(NAME window_e2e_${script}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window/e2e.sh ${script}
             $<TARGET_FILE:whirlbeak> $<TARGET_FILE:window_driver>
             $<TARGET_FILE:window_xclose> $<TARGET_FILE:window_shotcmp>
-            ${CMAKE_CURRENT_BINARY_DIR}/window_e2e_${script})
+            ${CMAKE_CURRENT_BINARY_DIR}/window_e2e_${script}
+            $<TARGET_FILE:window_gamepad_game>)
   # 77: Xvfb cannot start on this machine (and only then).
   set_tests_properties(window_e2e_${script} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
                        RESOURCE_LOCK window_e2e_cpu)
@@ -34,3 +35,5 @@ add_test(NAME window_sound_slow_device
   COMMAND ${Python3_EXECUTABLE} ${CMAKE_CURRENT_LIST_DIR}/window/slow_device.py
           $<TARGET_FILE:window_driver> ${CMAKE_CURRENT_BINARY_DIR}/window_sound_slow_device)
 set_tests_properties(window_sound_slow_device PROPERTIES TIMEOUT 60)
+add_executable(window_gamepad_game ${CMAKE_CURRENT_LIST_DIR}/window/gamepad_game.cpp)
+target_link_libraries(window_gamepad_game PRIVATE whirlbeak_in_process SDL2::SDL2)

@@ -79,4 +79,59 @@ KeyDown map_key_down(SDL_Keycode sym, SDL_Scancode sc, Uint16 mod) {
     return keys::map_key_down(p);
 }
 
+std::optional<PadKeys::Button> map_pad_button(Uint8 button) {
+    using B = PadKeys::Button;
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_A:
+            return B::south;
+        case SDL_CONTROLLER_BUTTON_B:
+            return B::east;
+        case SDL_CONTROLLER_BUTTON_X:
+            return B::west;
+        case SDL_CONTROLLER_BUTTON_Y:
+            return B::north;
+        case SDL_CONTROLLER_BUTTON_BACK:
+            return B::back;
+        case SDL_CONTROLLER_BUTTON_GUIDE:
+            return B::guide;
+        case SDL_CONTROLLER_BUTTON_START:
+            return B::start;
+        case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+            return B::left_stick;
+        case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+            return B::right_stick;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+            return B::left_shoulder;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+            return B::right_shoulder;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return B::dpad_up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return B::dpad_down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return B::dpad_left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return B::dpad_right;
+        default:
+            // Misc, the paddles, the touchpad: buttons all the same.
+            return button < SDL_CONTROLLER_BUTTON_MAX ? std::optional(B::misc) : std::nullopt;
+    }
+}
+
+std::optional<PadKeys::Axis> map_pad_axis(Uint8 axis) {
+    using A = PadKeys::Axis;
+    switch (axis) {
+        case SDL_CONTROLLER_AXIS_LEFTX:
+            return A::stick_x;
+        case SDL_CONTROLLER_AXIS_LEFTY:
+            return A::stick_y;
+        case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+            return A::left_trigger;
+        case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+            return A::right_trigger;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace plat::window

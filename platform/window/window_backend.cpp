@@ -1,5 +1,5 @@
-// The desktop window over SDL2: the visual page at 4:3 with sharp scaling, the keyboard as the
-// console's key codes, and sleeping waits on the wall clock.
+// The desktop window over SDL2: the visual page at 4:3 with sharp scaling, the keyboard and the
+// gamepads as the console's key codes, and sleeping waits on the wall clock.
 #include <SDL2/SDL.h>
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/palette.h"
 #include "platform/run_stop.h"
+#include "platform/window/gamepads.h"
 #include "platform/window/keymap.h"
 #include "platform/window/picture.h"
 #include "platform/window/sdl_video.h"
@@ -85,7 +86,11 @@ constexpr int kMaxSleepMs = 50;
 class WindowBackend final : public Backend {
   public:
     WindowBackend(Host& host, const Options& options)
-        : host_(host), scale_(std::clamp(options.scale, 1, 8)), fullscreen_(options.fullscreen) {}
+        : host_(host),
+          scale_(std::clamp(options.scale, 1, 8)),
+          fullscreen_(options.fullscreen),
+          gamepad_(options.gamepad),
+          pads_([this](Keystroke k) { type(k); }, host.tell) {}
     ~WindowBackend() override { close(); }
 
     bool open(std::string& why) override {
@@ -102,6 +107,7 @@ class WindowBackend final : public Backend {
         if (!create_window()) return fail(why, "cannot create the window");
         if (SDL_GetWindowSurface(window_) == nullptr) return fail(why, "cannot draw in the window");
         SDL_StartTextInput();
+        if (gamepad_) pads_.open();
         open_ = true;
         shown_page_ = -1;  // the first picture shows the whole page
         present();
@@ -109,6 +115,7 @@ class WindowBackend final : public Backend {
     }
 
     void close() override {
+        pads_.close();
         if (display_lost()) {
             // Every SDL call below would talk to the dead connection.
             conv_ = nullptr;
@@ -135,11 +142,15 @@ class WindowBackend final : public Backend {
         for (;;) {
             SDL_Event ev;
             while (SDL_PollEvent(&ev)) handle(ev);
+            pads_.due(now());
             if (redraw_ || exposed_) present();
             if (quit_ || signal_stop_requested()) return;
             if (wake_on_key && typed_ != typed_at_start) return;
-            const double left = deadline - now();
-            if (left <= 0) return;
+            const double t = now();
+            if (t >= deadline) return;
+            // A held direction's next repeat wakes the wait too.
+            const double left = std::min(deadline, pads_.next_due()) - t;
+            if (left <= 0) continue;
             if (left >= 1.0) {
                 // (left may be infinite: a wait for a key with no deadline.)
                 const int ms = left >= kMaxSleepMs ? kMaxSleepMs : static_cast<int>(left);
@@ -155,6 +166,7 @@ class WindowBackend final : public Backend {
         if (!open_) return;
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle(ev);
+        pads_.due(now());
         if (redraw_ || exposed_) present();
     }
 
@@ -185,6 +197,7 @@ class WindowBackend final : public Backend {
     }
 
     void handle(const SDL_Event& ev) {
+        if (pads_.handle(ev, now())) return;
         switch (ev.type) {
             case SDL_QUIT:
                 quit_ = true;
@@ -196,6 +209,9 @@ class WindowBackend final : public Backend {
                         break;
                     case SDL_WINDOWEVENT_EXPOSED:
                         exposed_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        pads_.let_go(now());
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
@@ -338,6 +354,8 @@ class WindowBackend final : public Backend {
     Host& host_;
     int scale_;
     bool fullscreen_;
+    bool gamepad_;
+    window::Gamepads pads_;
     bool video_ = false, open_ = false, quit_ = false;
     SDL_Window* window_ = nullptr;
     int shown_page_ = -1;

@@ -7,13 +7,19 @@
 //                                     clock's seconds when it asked for the tone
 //   window_driver stale 0             opens and closes the window, then sends an X message to a
 //                                     window already destroyed, as SDL's wakeups can; survives it
+//   window_driver gamepad 0           plugs SDL's virtual controllers into the open window and
+//                                     works them: prints what each press and hold typed, what a
+//                                     full buffer kept, and what the window told of each plug
 // Exit status 0, or 3 when the window or device could not be opened.
+#include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +29,7 @@
 #include "platform/clock.h"
 #include "platform/keybuffer.h"
 #include "platform/screen.h"
+#include "virtual_pad.h"
 
 namespace {
 
@@ -99,13 +106,134 @@ int stale_send() {
     return 0;
 }
 
+// The keystrokes in the buffer, read: "ch 13 ext 72 ".
+std::string drain(plat::KeyBuffer& kb) {
+    std::string out;
+    while (!kb.empty()) {
+        const int c = kb.pop_code();
+        if (c == 0 && !kb.empty()) {
+            out += "ext " + std::to_string(kb.pop_code()) + " ";
+        } else {
+            out += "ch " + std::to_string(c) + " ";
+        }
+    }
+    return out;
+}
+
+int gamepad(plat::Backend& b, plat::KeyBuffer& kb, std::vector<std::string>& told) {
+    // The window's waits, as the game's pauses: the controllers are read there.
+    auto pump = [&](double ms) {
+        const double end = plat::wall_ms() + ms;
+        while (plat::wall_ms() < end) b.wait_until(end, false);
+    };
+    auto told_of = [&](const std::string& what) {
+        for (int i = 0; i < 1000; ++i) {
+            for (const std::string& line : told)
+                if (line.find(what) != std::string::npos) return true;
+            pump(10);
+        }
+        std::printf("never told: %s\n", what.c_str());
+        return false;
+    };
+    auto report = [](const char* what, const std::string& text) {
+        std::printf("%s: %s\n", what, text.c_str());
+        std::fflush(stdout);
+    };
+    auto tap = [&](VirtualPad& pad, const std::function<void(VirtualPad&, bool)>& press) {
+        press(pad, true);
+        pump(20);
+        press(pad, false);
+        pump(20);
+    };
+
+    // SDL passes a controller's presses only to a window with the keyboard focus.
+    for (int i = 0; i < 2000 && SDL_GetKeyboardFocus() == nullptr; ++i) pump(10);
+    if (SDL_GetKeyboardFocus() == nullptr) {
+        std::printf("the window never got the keyboard focus\n");
+        return 1;
+    }
+    auto pad = std::make_unique<VirtualPad>(true);
+    if (!pad->ok() || !told_of("gamepad connected: Test pad")) return 1;
+
+    // Each button and direction once; the stick and a trigger pushed all the way.
+    const int buttons[] = {SDL_CONTROLLER_BUTTON_A,           SDL_CONTROLLER_BUTTON_START,
+                           SDL_CONTROLLER_BUTTON_BACK,        SDL_CONTROLLER_BUTTON_B,
+                           SDL_CONTROLLER_BUTTON_X,           SDL_CONTROLLER_BUTTON_Y,
+                           SDL_CONTROLLER_BUTTON_DPAD_UP,     SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                           SDL_CONTROLLER_BUTTON_DPAD_LEFT,   SDL_CONTROLLER_BUTTON_DPAD_RIGHT,
+                           SDL_CONTROLLER_BUTTON_LEFTSHOULDER};
+    for (int button : buttons) tap(*pad, [button](VirtualPad& p, bool d) { p.button(button, d); });
+    const std::pair<int, int> pushes[] = {{SDL_CONTROLLER_AXIS_LEFTX, -32768},
+                                          {SDL_CONTROLLER_AXIS_LEFTY, 32767},
+                                          {SDL_CONTROLLER_AXIS_LEFTY, -20000},
+                                          {SDL_CONTROLLER_AXIS_LEFTX, 12000},
+                                          {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767}};
+    for (auto [axis, value] : pushes)
+        tap(*pad, [axis, value](VirtualPad& p, bool d) { p.axis(axis, d ? value : 0); });
+    report("taps", drain(kb));
+
+    // Held: when each keystroke arrived, in ms from the press, until eight did; then what came
+    // in the 400 ms after letting go.
+    std::string times;
+    const double t0 = plat::wall_ms();
+    pad->button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true);
+    int got = 0;
+    while (got < 8 && plat::wall_ms() < t0 + 10000) {
+        b.wait_until(t0 + 10000, true);
+        const double t = plat::wall_ms() - t0;
+        while (!kb.empty()) {
+            kb.pop_code();
+            if (!kb.empty()) kb.pop_code();
+            times += std::to_string(static_cast<int>(t)) + " ";
+            ++got;
+        }
+    }
+    pad->button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false);
+    pump(400);
+    report("held ms", times);
+    report("after letting go", drain(kb));
+
+    // Held for 2.5 s with nobody reading: what the buffer kept.
+    pad->axis(SDL_CONTROLLER_AXIS_LEFTY, -32768);
+    pump(2500);
+    pad->axis(SDL_CONTROLLER_AXIS_LEFTY, 0);
+    pump(300);
+    report("full buffer", drain(kb));
+
+    // Unplugged while a direction repeats: the repeats stop.
+    pad->button(SDL_CONTROLLER_BUTTON_DPAD_LEFT, true);
+    pump(700);
+    drain(kb);
+    pad->unplug();
+    if (!told_of("gamepad disconnected: Test pad")) return 1;
+    pump(400);
+    report("after unplugging", drain(kb));
+
+    // A stick that no mapping covers is told of and ignored; a controller plugged in again
+    // works again.
+    VirtualPad stick(false);
+    if (!stick.ok() || !told_of("without a gamepad mapping, ignored: Test stick")) return 1;
+    tap(stick, [](VirtualPad& p, bool d) { p.button(0, d); });
+    pad = std::make_unique<VirtualPad>(true);
+    if (!pad->ok()) return 1;
+    pump(50);
+    tap(*pad, [](VirtualPad& p, bool d) { p.button(SDL_CONTROLLER_BUTTON_A, d); });
+    report("plugged in again", drain(kb));
+    pad.reset();
+    stick.unplug();
+    if (!told_of("gamepad disconnected")) return 1;
+    pump(100);
+    for (const std::string& line : told) report("told", line);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(
-            stderr,
-            "usage: window_driver keys SECONDS | overshoot N MS | tone MS HZ [AT]... | stale 0\n");
+        std::fprintf(stderr,
+                     "usage: window_driver keys SECONDS | overshoot N MS | tone MS HZ [AT]... | "
+                     "stale 0 | gamepad 0\n");
         return 2;
     }
     const std::string what = argv[1];
@@ -142,7 +270,8 @@ int main(int argc, char** argv) {
 
     plat::Screen screen;
     plat::KeyBuffer kb;
-    plat::Host host{screen, kb};
+    std::vector<std::string> told;
+    plat::Host host{screen, kb, [&told](const std::string& line) { told.push_back(line); }};
     plat::Options opt;
     opt.scale = 1;
     const plat::BackendEntry* window = plat::find_backend("window");
@@ -160,6 +289,8 @@ int main(int argc, char** argv) {
         rc = keys(*b, kb, std::atof(argv[2]));
     } else if (what == "overshoot" && argc >= 4) {
         rc = overshoot(*b, screen, std::atoi(argv[2]), std::atoi(argv[3]));
+    } else if (what == "gamepad") {
+        rc = gamepad(*b, kb, told);
     } else if (what != "stale") {
         rc = 2;
     }

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # The real program in a window under Xvfb, typed into with xdotool, photographed with import and
 # compared with headless shots of the same keys.
-#   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR
-#     CASE: keys | play | close | sound | fullscreen | depth16
+#   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR GAMEPAD_GAME
+#     CASE: keys | play | close | sound | fullscreen | depth16 | gamepad | gamepad_game
 # Exit 0 passed, 1 failed, 77 skipped (only when Xvfb cannot start).
 set -u
-case_name=$1 bin=$2 driver=$3 xclose=$4 shotcmp=$5 work=$6
+case_name=$1 bin=$2 driver=$3 xclose=$4 shotcmp=$5 work=$6 gamepad_game=${7:-}
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 skip() { echo "SKIP: $*" >&2; exit 77; }
@@ -293,6 +293,61 @@ depth16)
   expect_eq "$(last_event trace.txt)" "end esc" "last trace line"
   ;;
 
+gamepad)
+  # SDL's virtual controllers in the focused window, through the backend alone: what each
+  # control types, a held direction's typematic timing (never early; late only by as much as a
+  # busy machine makes it), the full buffer, unplugging while held, a stick without a mapping,
+  # and a controller plugged in again.
+  start "$driver" gamepad 0
+  finish
+  line() { sed -n "s/^$1: //p" out.txt | tr '\n' '|'; }
+  want="ch 13 ext 59 ch 27 ch 32 ch 32 ch 32 ext 72 ext 80 ext 75 ext 77 ch 32 "
+  want+="ext 75 ext 80 ext 72 ch 32 |"
+  expect_eq "$(line taps)" "$want" "A, Start, Back, B, X, Y, the d-pad, a shoulder, the stick, a trigger"
+  python3 - "$(line 'held ms')" <<'PY' || fail "the repeats of a held direction: $(line 'held ms')"
+import sys
+t = [int(x) for x in sys.argv[1].strip("| ").split()]
+assert len(t) == 8, t
+period = 1000 / 10.9
+assert t[0] < 250, "the first keystroke came %d ms after the press" % t[0]
+for k in range(1, 8):
+    due = 500 + (k - 1) * period  # at the earliest, as the press was seen after it was made
+    assert due - 1 <= t[k] <= due + 300, "repeat %d at %d ms, due at %.1f" % (k, t[k], due)
+print("held:", t)
+PY
+  expect_eq "$(line 'after letting go')" "|" "keystrokes after letting go"
+  expect_eq "$(line 'full buffer')" "$(printf 'ext 72 %.0s' {1..15})|" "a full buffer"
+  [[ $(line 'after unplugging') =~ ^(ext\ 75\ )?\|$ ]] ||
+    fail "repeats after unplugging: $(line 'after unplugging')"
+  expect_eq "$(line 'plugged in again')" "ch 13 |" "a controller plugged in again"
+  want="gamepad connected: Test pad|gamepad disconnected: Test pad|controller connected without "
+  want+="a gamepad mapping, ignored: Test stick (SDL_GAMECONTROLLERCONFIG can map it)|"
+  want+="gamepad connected: Test pad|gamepad disconnected: Test pad|"
+  expect_eq "$(line told)" "$want" "what the window told of the plugs"
+  ;;
+
+gamepad_game)
+  # The game itself with a controller (plugged in before it starts, worked by a thread): the
+  # keystrokes it read, in its trace; the plugs told once each on standard error; none of it
+  # with --gamepad=off.
+  [[ -x $gamepad_game ]] || fail "no window_gamepad_game given"
+  "$gamepad_game" on --video=window --audio=off --trace=trace_on.txt >out_on.txt 2>err_on.txt ||
+    fail "status $? with a controller: $(cat err_on.txt)"
+  got=$(trace_keys trace_on.txt)
+  # X at the title card; left, A, Start and B on the help page; up held a second (its
+  # keystroke at once, repeats after 500 ms at 10.9 a second); Back.
+  [[ $got =~ ^"32 0 75 13 0 59 32 "("0 72 "){2,15}"27 "$ ]] ||
+    fail "keys read with a controller: '$got'"
+  expect_eq "$(last_event trace_on.txt)" "end esc" "last trace line"
+  expect_eq "$(tr '\n' '|' <err_on.txt)" \
+    "whirlbeak: gamepad disconnected: Test pad|whirlbeak: gamepad connected: Test pad|" \
+    "standard error with a controller unplugged and plugged in again"
+  "$gamepad_game" off --video=window --audio=off --gamepad=off --trace=trace_off.txt \
+    --keys="wait:1500 ENTER wait:1500 ESC" >out_off.txt 2>err_off.txt ||
+    fail "status $? with --gamepad=off: $(cat err_off.txt)"
+  expect_eq "$(trace_keys trace_off.txt)" "13 27 " "keys read with --gamepad=off"
+  [[ -s err_off.txt ]] && fail "standard error with --gamepad=off: $(cat err_off.txt)"
+  ;;
 *) fail "unknown case $case_name" ;;
 esac
 echo "PASS: $case_name"
