@@ -25,8 +25,6 @@ class DeviceClock {
     // sample `position` of the device's stream (48 kHz): returns the sample of the program's
     // clock (as tones::sample_at counts) that this device sample plays.
     std::int64_t at(double now_ms, std::int64_t position);
-    // The line's value at position 0, in ms of the program's clock.
-    double line_ms() const { return line_; }
 
   private:
     struct Arrival {
