@@ -29,8 +29,8 @@ Options (each also as --name VALUE):
   --scale=N           first window size 640*N by 480*N, N from 1 to 8 (default 2)
   --fullscreen        start full screen; Alt+Enter and F11 toggle it in the window
   --volume=N          speaker loudness, 0 to 100 (default 50)
-  --gamepad=MODE      on or off (default on): in the window a gamepad plays, its d-pad
-                      and left stick the arrows, A ENTER, Start F1, Back ESC
+  --gamepad=MODE      on or off (default on): in the window and the browser a gamepad
+                      plays, its d-pad and left stick the arrows, A ENTER, Start F1, Back ESC
   --keys=SCRIPT       type the keys of a key script
   --keys-file=FILE    read the key script from FILE (- for standard input)
   --trace=FILE        write the event log to FILE

@@ -6,11 +6,17 @@ set(WHIRLBEAK_WEB_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
 add_test(NAME web_build COMMAND ${PROJECT_SOURCE_DIR}/tools/build-web.sh ${WHIRLBEAK_WEB_TEST_DIR})
 set_tests_properties(web_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900
                      SKIP_RETURN_CODE 77 ENVIRONMENT JOBS=4 RESOURCE_LOCK window_e2e_cpu)
-add_test(NAME web_page
-  COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/web/test_web.py ${WHIRLBEAK_WEB_TEST_DIR}
-          $<TARGET_FILE:whirlbeak> ${CMAKE_CURRENT_LIST_DIR}/game/golden)
-set_tests_properties(web_page PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 300
-                     SKIP_RETURN_CODE 77 RESOURCE_LOCK window_e2e_cpu)
+# web_page: the page and its keys; web_page_gamepad: gamepads through a scripted Gamepad API.
+foreach(test web_page:PageTest web_page_gamepad:GamepadTest)
+  string(REPLACE ":" ";" test ${test})
+  list(GET test 0 name)
+  list(GET test 1 class)
+  add_test(NAME ${name}
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/web/test_web.py ${WHIRLBEAK_WEB_TEST_DIR}
+            $<TARGET_FILE:whirlbeak> ${CMAKE_CURRENT_LIST_DIR}/game/golden ${class})
+  set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 300
+                       SKIP_RETURN_CODE 77 RESOURCE_LOCK window_e2e_cpu)
+endforeach()
 
 # The page's key names through the shared key table: pure, built natively.
 add_executable(test_web_keys ${CMAKE_CURRENT_LIST_DIR}/web/test_web_keys.cpp

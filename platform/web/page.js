@@ -1,5 +1,5 @@
 // The page around the program: its options from the query string, the canvas scaled 4:3, the
-// keys and on-screen buttons, the speaker's AudioWorklet, the font, and one line on the page
+// keys, on-screen buttons and gamepads, the speaker's AudioWorklet, the font, and one line on the page
 // for whatever goes wrong. The C++ side reaches all of it through Module.whirlbeak.
 (function () {
   'use strict';
@@ -62,8 +62,12 @@
 
   Module['print'] = (line) => console.log(line);
   Module['printErr'] = (line) => {
-    if (/^whirlbeak: warning: /.test(line)) console.warn(line); else console.error(line);
-    say(line);
+    // A gamepad that came or went is news, not trouble.
+    const news = /^whirlbeak: (gamepad|controller) /.test(line);
+    if (news) console.info(line);
+    else if (/^whirlbeak: warning: /.test(line)) console.warn(line);
+    else console.error(line);
+    say(line, news);
   };
   Module['onExit'] = (status) => {
     page.running = false;
@@ -121,13 +125,19 @@
 
   // ---- keys ----
 
-  function keyCode(code, mods, ch) {
+  // Calls f with a copy of the text on the program's stack.
+  function withString(text, f) {
     const sp = stackSave();
-    const p = stackAlloc(64);
-    stringToUTF8(code, p, 64);
-    const r = _whirlbeak_key_down(p, mods, ch);
+    const n = lengthBytesUTF8(text) + 1;
+    const p = stackAlloc(n);
+    stringToUTF8(text, p, n);
+    const r = f(p);
     stackRestore(sp);
     return r;
+  }
+
+  function keyCode(code, mods, ch) {
+    return withString(code, (p) => _whirlbeak_key_down(p, mods, ch));
   }
 
   // A press by KeyboardEvent.code; returns 1 (typed), 2 (full screen) or 0 (nothing).
@@ -197,6 +207,56 @@
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', bindPage);
   else bindPage();
 
+  // ---- gamepads ----
+
+  // The gamepads in use, by their index in navigator.getGamepads(): the id each had when it
+  // came.
+  const gamepads = { on: false, known: new Map() };
+
+  page.gamepads = function (on) {
+    gamepads.on = on;
+    if (!on) gamepads.known.clear();
+  };
+
+  // Hands each gamepad's state to the program, which types what changed; says when one came
+  // or went. Wakes a sleeping wait when a keystroke was typed.
+  function pollGamepads() {
+    if (!gamepads.on || !page.running || !navigator.getGamepads) return;
+    let list = [];
+    try {
+      list = Array.from(navigator.getGamepads() || []);
+    } catch (e) {
+      return;  // not allowed here (a permissions policy)
+    }
+    let typed = false;
+    const here = new Set();
+    for (const gp of list) {
+      if (!gp || !gp.connected) continue;
+      const seen = gamepads.known.get(gp.index);
+      if (seen !== undefined && seen !== gp.id) gone(gp.index);
+      if (!gamepads.known.has(gp.index)) {
+        gamepads.known.set(gp.index, gp.id);
+        withString(gp.id, (p) => _whirlbeak_pad_connected(gp.index, p, gp.mapping === 'standard' ? 1 : 0));
+      }
+      here.add(gp.index);
+      if (gp.mapping !== 'standard') continue;
+      gp.buttons.forEach((b, i) => {
+        if (_whirlbeak_pad_button(gp.index, i, b.pressed ? 1 : 0)) typed = true;
+      });
+      for (let i = 0; i < 2 && i < gp.axes.length; ++i)
+        if (_whirlbeak_pad_axis(gp.index, i, gp.axes[i])) typed = true;
+    }
+    for (const index of Array.from(gamepads.known.keys()))
+      if (!here.has(index)) gone(index);
+    if (typed && page.wake) page.wake();
+  }
+
+  function gone(index) {
+    gamepads.known.delete(index);
+    _whirlbeak_pad_disconnected(index);
+  }
+  page.inputPollers.push(pollGamepads);
+
   // ---- sound ----
 
   function resumeAudio() {
@@ -251,8 +311,16 @@
     for (const poll of page.inputPollers) poll();
   };
   page.sleep = function (ms, then) {
-    const done = () => { clearTimeout(timer); page.wake = null; then(); };
+    const done = () => {
+      clearTimeout(timer);
+      clearInterval(padTimer);
+      page.wake = null;
+      then();
+    };
     const timer = setTimeout(done, ms);
+    // The Gamepad API has no events for buttons: while the program sleeps, the gamepads are
+    // looked at about once a frame of the display, so that a press ends a wait for a key.
+    const padTimer = gamepads.on ? setInterval(pollGamepads, 16) : null;
     page.wake = done;
   };
   page.audioOpen = function () {

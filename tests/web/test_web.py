@@ -1,14 +1,16 @@
 """The browser page in real headless Chromium: pictures against the headless goldens, keys and
 on-screen buttons, the console trace against a headless run of the same script, the tones that
-reach the AudioWorklet, errors on the page, and no process left behind.
+reach the AudioWorklet, errors on the page, and no process left behind (PageTest); gamepads
+through a scripted navigator.getGamepads (GamepadTest).
 
-usage: test_web.py WEB_DIR WHIRLBEAK GOLDEN_DIR [unittest options]"""
+usage: test_web.py WEB_DIR WHIRLBEAK GOLDEN_DIR [unittest options] [PageTest | GamepadTest]"""
 
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 import urllib.parse
 
@@ -48,7 +50,9 @@ KEYS = {  # name: (code, key, virtual key code)
 }
 
 
-class PageTest(unittest.TestCase):
+class Harness(unittest.TestCase):
+    """A browser and a server for a class of tests, and the ways to drive a page."""
+
     @classmethod
     def setUpClass(cls):
         cls.server = cdp.Server(WEB_DIR)
@@ -61,10 +65,13 @@ class PageTest(unittest.TestCase):
         if left:
             raise AssertionError("processes left behind by the browser: %s" % left)
 
-    def open(self, query="", server=None, touch=False):
+    def open(self, query="", server=None, touch=False, script=None):
+        """script: run in the page before its own scripts."""
         self.page = self.browser.page()
         if touch:
             self.page.send("Emulation.setTouchEmulationEnabled", {"enabled": True})
+        if script:
+            self.page.send("Page.addScriptToEvaluateOnNewDocument", {"source": script})
         self.page.goto((server or self.server).url + "index.html" + query)
         self.addCleanup(self.browser.send, "Target.closeTarget",
                         {"targetId": self.page.send("Target.getTargetInfo")["targetInfo"]
@@ -92,6 +99,8 @@ class PageTest(unittest.TestCase):
     def assertNoProblems(self):
         self.assertEqual(self.page.problems(), [])
 
+
+class PageTest(Harness):
     def test_title_card_and_help_page_equal_the_headless_goldens(self):
         p = self.open("?trace=console")
         p.wait(lambda: p.eval(READY), 20, "the first picture")
@@ -228,7 +237,7 @@ class PageTest(unittest.TestCase):
         for query, line, runs in cases:
             with self.subTest(query=query):
                 p = self.open(query)
-                p.wait(lambda: p.eval("document.getElementById('status').textContent"), 20,
+                p.wait(lambda: p.eval("document.getElementById('status')?.textContent"), 20,
                        "a line on the page")
                 self.assertTrue(p.eval("document.getElementById('status').textContent")
                                 .startswith(line))
@@ -256,6 +265,104 @@ class PageTest(unittest.TestCase):
                 p.wait(lambda: p.eval("Module.whirlbeak.pictures") > 2, 20, "the game going on")
             finally:
                 server.close()
+
+
+# The test page's gamepads: navigator.getGamepads gives what the test sets through
+# window.gamepads (plug, unplug, press, axis) and counts how often the page asked.
+SCRIPTED_GAMEPADS = """
+(() => {
+  const pads = [null, null, null, null];
+  const g = window.gamepads = {
+    calls: 0,
+    plug(index, id, standard) {
+      const buttons = [];
+      for (let i = 0; i < 17; ++i) buttons.push({ pressed: false, touched: false, value: 0 });
+      pads[index] = { index, id, mapping: standard ? 'standard' : '', connected: true,
+                      buttons, axes: [0, 0, 0, 0], timestamp: performance.now() };
+    },
+    unplug(index) { pads[index] = null; },
+    press(index, button, down) {
+      Object.assign(pads[index].buttons[button], { pressed: down, value: down ? 1 : 0 });
+    },
+    axis(index, axis, value) { pads[index].axes[axis] = value; },
+  };
+  Object.defineProperty(Navigator.prototype, 'getGamepads', { configurable: true,
+    value() { g.calls++; return pads.slice(); } });
+})();
+"""
+# The standard layout's buttons.
+SOUTH, EAST, WEST, BACK, START, UP, LEFT = 0, 1, 2, 8, 9, 12, 14
+
+
+class GamepadTest(Harness):
+    def gamepads(self, call):
+        return self.page.eval("window.gamepads." + call)
+
+    def seen(self):
+        """Waits until the page has looked at the gamepads twice more: it has seen the state."""
+        calls = self.gamepads("calls")
+        self.page.wait(lambda: self.gamepads("calls") >= calls + 2, 10, "the page's polls")
+
+    def tap(self, button, pad=0):
+        self.gamepads("press(%d, %d, true)" % (pad, button))
+        self.seen()
+        self.gamepads("press(%d, %d, false)" % (pad, button))
+        self.seen()
+
+    def told(self, line):
+        full = "whirlbeak: " + line
+        self.page.wait(lambda: full in [t for k, t in self.page.console(("info",))], 20, line)
+
+    def test_gamepad_plays_as_the_keys_and_says_when_it_comes_and_goes(self):
+        p = self.open("?trace=console", script=SCRIPTED_GAMEPADS)
+        p.wait(lambda: p.eval(READY), 20, "the first picture")
+        self.gamepads("plug(0, 'Scripted pad', true)")
+        self.told("gamepad connected: Scripted pad")
+        self.tap(WEST)  # any button leaves the title card
+        p.wait(lambda: "key 32" in events(self.trace()), 20, "the title card left")
+        for button in (LEFT, SOUTH, START, EAST):  # EAST leaves the help page
+            self.tap(button)
+        # Held for a second: one keystroke at once, repeats after 500 ms, 10.9 a second.
+        self.gamepads("press(0, %d, true)" % UP)
+        time.sleep(1.0)
+        self.gamepads("press(0, %d, false)" % UP)
+        self.seen()
+        self.gamepads("axis(0, 0, -1)")  # the stick, pushed left
+        self.seen()
+        self.gamepads("axis(0, 0, 0)")
+        self.seen()
+        self.gamepads("plug(1, 'Odd stick', false)")
+        self.told("controller connected without a gamepad mapping, ignored: Odd stick")
+        self.tap(SOUTH, pad=1)
+        self.gamepads("unplug(0)")
+        self.told("gamepad disconnected: Scripted pad")
+        self.gamepads("plug(0, 'Scripted pad', true)")
+        p.wait(lambda: len(p.console(("info",))) == 4, 20, "the pad plugged in again")
+        self.tap(BACK)
+        p.wait(lambda: p.eval(ENDED), 30, "the end of the run")
+        self.assertEqual(p.eval("Module.whirlbeak.exitStatus"), 0)
+        keys = " ".join(e.split()[1] for e in events(self.trace()) if e.startswith("key "))
+        self.assertRegex(keys, r"^32 0 75 13 0 59 32 (0 72 ){2,15}0 75 27$")
+        self.assertEqual([t for k, t in p.console(("info",))], [
+            "whirlbeak: gamepad connected: Scripted pad",
+            "whirlbeak: controller connected without a gamepad mapping, ignored: Odd stick",
+            "whirlbeak: gamepad disconnected: Scripted pad",
+            "whirlbeak: gamepad connected: Scripted pad"])
+        self.assertNoProblems()
+
+    def test_gamepad_off_leaves_the_gamepads_alone(self):
+        p = self.open("?" + urllib.parse.urlencode(
+            {"trace": "console", "gamepad": "off", "keys": "wait:500 ENTER wait:1000 ESC"}),
+            script=SCRIPTED_GAMEPADS)
+        p.wait(lambda: p.eval(READY), 20, "the first picture")
+        self.gamepads("plug(0, 'Scripted pad', true)")
+        self.gamepads("press(0, %d, true)" % WEST)
+        p.wait(lambda: p.eval(ENDED), 30, "the end of the run")
+        keys = [e for e in events(self.trace()) if e.startswith("key ")]
+        self.assertEqual(keys, ["key 13", "key 27"])
+        self.assertEqual(self.gamepads("calls"), 0)
+        self.assertEqual(p.console(("info",)), [])
+        self.assertNoProblems()
 
 
 if __name__ == "__main__":
