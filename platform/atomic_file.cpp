@@ -4,10 +4,56 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 
 namespace plat {
+namespace {
+
+// The temporary files in being, for remove_temporaries().
+constexpr int kSlots = 64;
+std::atomic<const char*> g_temps[kSlots];
+
+void remember(const char* tmp) {
+    for (auto& slot : g_temps) {
+        const char* none = nullptr;
+        if (slot.compare_exchange_strong(none, tmp)) return;
+    }
+}
+
+void forget(const char* tmp) {
+    for (auto& slot : g_temps) {
+        const char* mine = tmp;
+        if (slot.compare_exchange_strong(mine, nullptr)) return;
+    }
+}
+
+// The file a path names, through symbolic links: the path itself when it is none (or does not
+// exist), else the end of its chain of links, which need not exist yet.
+std::string resolved(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return at;
+        const std::string link(buf, static_cast<std::size_t>(n));
+        const std::size_t slash = at.rfind('/');
+        at = link[0] == '/' || slash == std::string::npos ? link : at.substr(0, slash + 1) + link;
+    }
+    return at;
+}
+
+}  // namespace
+
+void remove_temporaries() noexcept {
+    for (auto& slot : g_temps)
+        if (const char* tmp = slot.exchange(nullptr)) ::unlink(tmp);
+}
 
 AtomicFile::~AtomicFile() {
     abandon();
@@ -31,16 +77,23 @@ bool AtomicFile::open(const std::string& path, std::string& err) {
         f_ = std::fopen(path.c_str(), "wb");
         if (!f_) return fail(errno);
         direct_ = true;
+        seekable_ = ::lseek(::fileno(f_), 0, SEEK_CUR) >= 0;
         return true;
     }
 
-    std::string tmpl = path + ".XXXXXX";
+    target_ = resolved(path);
+    std::string tmpl = target_ + ".XXXXXX";
     const int fd = ::mkstemp(tmpl.data());
     if (fd < 0) return fail(errno);
-    // mkstemp makes the file private; give it the mode an ordinary new file would get.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // mkstemp makes the file private; give it the mode of the file it replaces, or the one an
+    // ordinary new file would get.
+    mode_t mode = st.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
     f_ = ::fdopen(fd, "wb");
     if (!f_) {
         const int e = errno;
@@ -49,6 +102,8 @@ bool AtomicFile::open(const std::string& path, std::string& err) {
         return fail(e);
     }
     tmp_ = tmpl;
+    remember(tmp_.c_str());
+    seekable_ = true;
     return true;
 }
 
@@ -83,7 +138,8 @@ bool AtomicFile::commit(std::string& err) {
         if (e) err = "cannot write " + path_ + ": " + std::strerror(e);
         return e == 0;
     }
-    if (!e && std::rename(tmp_.c_str(), path_.c_str()) != 0) e = errno;
+    if (!e && std::rename(tmp_.c_str(), target_.c_str()) != 0) e = errno;
+    forget(tmp_.c_str());
     if (e) {
         ::unlink(tmp_.c_str());
         tmp_.clear();
@@ -101,6 +157,7 @@ void AtomicFile::abandon() {
     }
     direct_ = false;
     if (!tmp_.empty()) {
+        forget(tmp_.c_str());
         ::unlink(tmp_.c_str());
         tmp_.clear();
     }

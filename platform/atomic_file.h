@@ -1,6 +1,7 @@
 // A file that appears whole or not at all: written to a temporary file beside its target and
 // renamed over the target only when complete, so a run that fails never leaves a truncated file
-// that looks whole.
+// that looks whole. A target that is a symbolic link stays one: the file it names is replaced.
+// An existing target keeps its permissions.
 #pragma once
 
 #include <cstdio>
@@ -23,6 +24,8 @@ class AtomicFile {
     bool is_open() const { return f_ != nullptr; }
     void write(const void* data, std::size_t n);  // errors are remembered for commit()
     void seek(long offset);                       // absolute
+    // Whether seek() can work: false for a pipe or a terminal written in place.
+    bool seekable() const { return seekable_; }
     // Flushes, fsyncs, closes and renames over the target. On any error (of an earlier write
     // too) it removes the temporary file, leaves the target untouched and returns false with err
     // one line such as "cannot write out.wav: No space left on device".
@@ -32,10 +35,15 @@ class AtomicFile {
 
   private:
     std::FILE* f_ = nullptr;
-    std::string path_, tmp_;
+    std::string path_, target_, tmp_;  // as named, as resolved, the temporary file
     bool failed_ = false;
     int errno_ = 0;
     bool direct_ = false;  // the target is a device or pipe, written in place
+    bool seekable_ = false;
 };
+
+// Removes every temporary file of an AtomicFile not yet committed or abandoned. Async-signal-
+// safe: for the handler of a signal that ends the process.
+void remove_temporaries() noexcept;
 
 }  // namespace plat

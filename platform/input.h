@@ -26,10 +26,10 @@ class Input {
         while (next_ < script_.events.size() &&
                static_cast<double>(script_.events[next_].time_ms) <= t) {
             const ScriptEvent& e = script_.events[next_++];
-            if (e.kind == ScriptEvent::key)
-                keys_.push(e.keystroke);
-            else
+            if (e.kind == ScriptEvent::shot)
                 shot(e.file);
+            else
+                e.each_keystroke([this](Keystroke k) { keys_.push(k); });
         }
     }
     // The time of the next undelivered token, or +inf.

@@ -1,6 +1,7 @@
 #include "platform/options.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,7 +28,7 @@ Keys:
 Options (each also as --name VALUE):
 @VIDEO@  --audio=MODE        on, off or auto (default auto; off with --video=headless)
   --scale=N           first window size 640*N by 480*N, N from 1 to 8 (default 2)
-  --fullscreen        start full screen; Alt+Enter and F11 toggle it in the window
+  --fullscreen[=yes|no]  start full screen; Alt+Enter and F11 toggle it in the window
   --volume=N          speaker loudness, 0 to 100 (default 50)
   --gamepad=MODE      on or off (default on): in the window and the browser a gamepad
                       plays, its d-pad and left stick the arrows, A ENTER, Start F1, Back ESC
@@ -50,8 +51,9 @@ Key scripts: tokens separated by blanks, commas or line breaks; # starts a comme
   text:STRING  code:N  wait:N (ms)  shot:FILE (a PNG at the script's time)
 Example: whirlbeak --video=headless --keys="ENTER wait:2000 UP UP ENTER wait:3000 ESC"
 
-Exit status: 0 after a normal end, 1 when a capture could not be written, 2 for bad
-options, 255 when graphics could not start.
+Exit status: 0 after a normal end, 1 when a capture could not be written or the display
+was lost, 2 for bad options, 128 + the signal's number after SIGINT, SIGTERM or SIGHUP
+(130, 143, 129; Ctrl+C in the terminal as SIGINT), 255 when graphics could not start.
 
 The manual page (man 6 whirlbeak) describes all of it in full: the options, key scripts,
 captures, environment and exit statuses.
@@ -65,23 +67,6 @@ std::string video_modes(std::span<const VideoChoice> video) {
     for (const VideoChoice& v : video) s += v.name + ", ";
     if (!s.empty()) s.replace(s.size() - 2, 2, " or ");
     return s + "auto";
-}
-
-// Control characters in what the user typed are shown as \xNN, so the message stays one line
-// and cannot drive the terminal.
-std::string error_line(const std::string& text) {
-    std::string line = "whirlbeak: ";
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            line += "\\x";
-            line += hex[c >> 4];
-            line += hex[c & 15];
-        } else {
-            line += static_cast<char>(c);
-        }
-    }
-    return line;
 }
 
 // The --video line of the help: the backends' names, and what auto picks.
@@ -162,7 +147,41 @@ CLI::Validator takes_no_value(const std::string& name) {
         "");
 }
 
+// --fullscreen alone, or with one of the usual words for yes and no (=no turns it off again).
+const char* const kYesNo = "none, or one of yes, no, on, off, true, false, 1, 0";
+CLI::Validator yes_or_no(const std::string& name) {
+    return CLI::Validator(
+        [name](std::string& v) {
+            std::string w;
+            for (char c : v) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const char* ok : {"yes", "no", "on", "off", "true", "false", "1", "0"}) {
+                if (w == ok) {
+                    v = w;
+                    return std::string();
+                }
+            }
+            throw CLI::ArgumentMismatch(name + ": " + v +
+                                        " is not a yes or a no; accepted: " + kYesNo);
+        },
+        "");
+}
+
 }  // namespace
+
+std::string error_line(const std::string& text) {
+    std::string line = "whirlbeak: ";
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            line += "\\x";
+            line += hex[c >> 4];
+            line += hex[c & 15];
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return line;
+}
 
 ParseResult parse_options(int argc, char** argv, Options& out,
                           std::span<const VideoChoice> video_choices) {
@@ -178,7 +197,7 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     bool help = false, version = false;
     app.add_flag("--help", help)->check(takes_no_value("--help"));
     app.add_flag("--version", version)->check(takes_no_value("--version"));
-    app.add_flag("--fullscreen", out.fullscreen)->check(takes_no_value("--fullscreen"));
+    app.add_flag("--fullscreen", out.fullscreen)->check(yes_or_no("--fullscreen"));
 
     std::vector<std::string> video_names{"auto"};
     for (const VideoChoice& v : video_choices) video_names.push_back(v.name);

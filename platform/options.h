@@ -38,6 +38,10 @@ struct VideoChoice {
     std::string auto_help;
 };
 
+// One line for the user: "whirlbeak: " and text, its control characters (of a file name, say)
+// shown as \xNN, so that it stays one line and cannot drive the terminal.
+std::string error_line(const std::string& text);
+
 // Reads argv[1..argc-1] into out (reset to the defaults first); prints nothing and never exits.
 //   run:     out holds the options.
 //   exit_ok: output is the --help or --version text for stdout, ending in a newline.

@@ -77,18 +77,7 @@ void Output::close_speaker() {
 }
 
 void Output::tell(const std::string& text) {
-    std::string line = "whirlbeak: ";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 0x20 || u == 0x7f) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02x", u);
-            line += hex;
-        } else {
-            line += c;
-        }
-    }
-    line += '\n';
+    const std::string line = error_line(text) + "\n";
     if (showing_ && backend_->owns_terminal()) {
         pending_warnings_ += line;
         return;

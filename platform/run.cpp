@@ -1,13 +1,17 @@
 #include "platform/run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/clock.h"
@@ -54,20 +58,99 @@ const char* reason_name(EndReason r) {
     return nullptr;
 }
 
-bool read_all(const std::string& path, std::string& out, std::string& err) {
-    if (path == "-") {
-        out.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        return true;
-    }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+// A key script is read whole, up to this size.
+constexpr std::size_t kMaxScriptBytes = 16u << 20;
+
+// Reads a key script file ("-": standard input), no more than kMaxScriptBytes of it: false with
+// err the reason when it cannot be read (a directory, a read error, too large).
+bool read_script(const std::string& path, std::string& out, std::string& err) {
+    const bool in = path == "-";
+    const int fd = in ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
         err = std::strerror(errno);
         return false;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        err = "read error";
-        return false;
+    struct stat st {};
+    int e = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
+    out.clear();
+    char buf[65536];
+    while (e == 0) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno != EINTR) e = errno;
+            continue;
+        }
+        if (out.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
+            err = "larger than 16 MiB, the most a key script may be";
+            if (!in) ::close(fd);
+            return false;
+        }
+        out.append(buf, static_cast<std::size_t>(n));
+    }
+    if (!in) ::close(fd);
+    if (e != 0) err = std::strerror(e);
+    return e == 0;
+}
+
+// Where a path leads: the file itself when it exists (device and inode), else the resolved
+// folder and the name in it.
+struct FileId {
+    bool exists = false, regular = false;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    std::string where;
+};
+
+FileId file_id(const std::string& path) {
+    FileId id;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        id.exists = true;
+        id.regular = S_ISREG(st.st_mode);
+        id.dev = st.st_dev;
+        id.ino = st.st_ino;
+        return id;
+    }
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    char* real = ::realpath(dir.c_str(), nullptr);
+    id.where = std::string(real ? real : dir) + "/" + path.substr(slash + 1);
+    std::free(real);
+    return id;
+}
+
+// Two of the files the run reads or writes that are one: false with err naming both. Devices
+// and pipes (/dev/null for two captures) may be named as often as wanted; two shots of the
+// script may be one file, the later replacing the earlier.
+bool named_once(const Options& o, const Script& script, std::string& err) {
+    std::vector<std::pair<std::string, std::string>> files;  // what names it, the path
+    if (o.keys_file && *o.keys_file != "-") files.emplace_back("--keys-file", *o.keys_file);
+    const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
+        {"--trace", &o.trace},
+        {"--wav", &o.wav},
+        {"--screenshot", &o.screenshot},
+        {"--record", &o.record},
+        {"--gif", &o.gif}};
+    for (const auto& [name, path] : outputs)
+        if (*path) files.emplace_back(name, **path);
+    const std::size_t options = files.size();
+    for (const ScriptEvent& e : script.events)
+        if (e.kind == ScriptEvent::shot)
+            files.emplace_back("the key script's shot:" + e.file, e.file);
+    std::vector<FileId> ids;
+    for (const auto& f : files) ids.push_back(file_id(f.second));
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        for (std::size_t j = i + 1; j < files.size(); ++j) {
+            if (i >= options) break;  // shot and shot
+            const FileId &a = ids[i], &b = ids[j];
+            const bool same = a.exists ? b.exists && a.dev == b.dev && a.ino == b.ino && a.regular
+                                       : !b.exists && a.where == b.where;
+            if (!same) continue;
+            err = files[i].first + " and " + files[j].first + " name the same file " +
+                  files[j].second + "; accepted: a different file for each";
+            return false;
+        }
     }
     return true;
 }
@@ -97,7 +180,7 @@ Run& Run::current() {
 
 void Run::fail_start(const std::string& line) {
     captures_.abandon();
-    std::fprintf(stderr, "whirlbeak: %s\n", line.c_str());
+    std::fprintf(stderr, "%s\n", error_line(line).c_str());
     std::exit(2);
 }
 
@@ -127,12 +210,14 @@ void Run::start(int argc, char** argv) {
     if (options_.keys) text = *options_.keys;
     if (options_.keys_file) {
         std::string err;
-        if (!read_all(*options_.keys_file, text, err))
+        if (!read_script(*options_.keys_file, text, err))
             fail_start("cannot read the key script " + *options_.keys_file + ": " + err);
     }
     Script script;
     ScriptError serr;
     if (!parse_script(text, script, serr)) fail_start(serr.message);
+    std::string twice;
+    if (!named_once(options_, script, twice)) fail_start(twice);
 
     // Every output must be creatable before anything starts; nothing is left behind if not.
     std::string err;
@@ -168,7 +253,7 @@ Screen* Run::open_graphics() {
     std::string why;
     if (!output_.open_display(options_, why)) {
         clock_.set_real(true);
-        std::fprintf(stderr, "whirlbeak: %s\n", why.c_str());
+        std::fprintf(stderr, "%s\n", error_line(why).c_str());
         return nullptr;
     }
     Backend* b = output_.backend();
@@ -202,15 +287,18 @@ void Run::before_delay(unsigned ms) {
 
 void Run::check_stop() {
     if (finished_) return;
-    if (signal_stop_requested()) end(EndReason::signal);
+    // A stop signal, or the terminal's keys and hang-up that stand for one, ends the run with
+    // the shell's status for it: 128 + the signal's number.
+    if (signal_stop_requested()) end(EndReason::signal, 128 + stop_signal());
     switch (output_.stop()) {
         case Stop::none:
             break;
         case Stop::closed:
             end(EndReason::window);
         case Stop::interrupted:
+            end(EndReason::signal, 128 + SIGINT);
         case Stop::hung_up:
-            end(EndReason::signal);
+            end(EndReason::signal, 128 + SIGHUP);
     }
     if (output_.speaker_lost()) warn("the sound device was lost; going on silently");
 }
@@ -256,7 +344,7 @@ int Run::complete(EndReason reason, int status) {
 
 void Run::print_end_lines() {
     for (const std::string& line : end_lines_)
-        std::fprintf(stderr, "whirlbeak: %s\n", line.c_str());
+        std::fprintf(stderr, "%s\n", error_line(line).c_str());
     end_lines_.clear();
     std::fflush(stdout);
     std::fflush(stderr);

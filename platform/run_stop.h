@@ -6,8 +6,12 @@
 
 namespace plat {
 
+// Also ignores SIGXFSZ, and makes the other signals that would end the process remove the
+// captures' temporary files first.
 void install_stop_signals();
 bool signal_stop_requested() noexcept;
+// The stop signal's number (SIGINT, SIGTERM or SIGHUP), or 0.
+int stop_signal() noexcept;
 // Forgets a stop signal already seen (for a harness that starts a new run in the same process).
 void clear_stop_signal() noexcept;
 

@@ -123,7 +123,11 @@ class Parser {
                             accepted);
             }
         }
-        for (char c : arg) key(Keystroke::ch(static_cast<std::uint8_t>(c)));
+        ScriptEvent e;
+        e.kind = ScriptEvent::text;
+        e.time_ms = time_;
+        e.chars = std::string(arg);
+        out_.events.push_back(std::move(e));
         return true;
     }
 

@@ -16,10 +16,21 @@
 namespace plat {
 
 struct ScriptEvent {
-    enum Kind { key, shot } kind = key;
+    // key: one keystroke; text: one keystroke per character of text, typed in turn at the same
+    // time (kept as one event, so that a long text costs its characters only): chars; shot: a PNG.
+    enum Kind { key, text, shot } kind = key;
     std::int64_t time_ms = 0;
     Keystroke keystroke{};
-    std::string file;  // for shots
+    std::string file;   // for shots
+    std::string chars;  // for text
+
+    // Calls f(Keystroke) for each keystroke the event types (none for a shot).
+    template <class F>
+    void each_keystroke(F&& f) const {
+        if (kind == key) f(keystroke);
+        if (kind == text)
+            for (char c : chars) f(Keystroke::ch(static_cast<std::uint8_t>(c)));
+    }
 };
 
 struct Script {

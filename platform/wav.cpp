@@ -22,6 +22,23 @@ void put32(std::uint8_t* p, std::uint32_t v) {
     put16(p + 2, v >> 16);
 }
 
+// The header for data bytes of samples. Streaming tools take the largest sizes for a length
+// not known yet.
+void header(std::uint8_t* h, std::uint32_t data, std::uint32_t riff) {
+    std::memcpy(h, "RIFF", 4);
+    put32(h + 4, riff);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    put32(h + 16, 16);                    // fmt chunk size
+    put16(h + 20, 1);                     // PCM
+    put16(h + 22, 1);                     // mono
+    put32(h + 24, WavWriter::kRate);      // samples per second
+    put32(h + 28, WavWriter::kRate * 2);  // bytes per second
+    put16(h + 32, 2);                     // bytes per sample frame
+    put16(h + 34, 16);                    // bits per sample
+    std::memcpy(h + 36, "data", 4);
+    put32(h + 40, data);
+}
+
 }  // namespace
 
 bool WavWriter::open(const std::string& path, int volume, std::string& err) {
@@ -29,8 +46,11 @@ bool WavWriter::open(const std::string& path, int volume, std::string& err) {
     wave_ = {};
     amplitude_ = static_cast<std::int16_t>(tones::amplitude(volume));
     if (!file_.open(path, err)) return false;
-    const std::uint8_t zeros[kHeaderBytes] = {};
-    file_.write(zeros, sizeof zeros);
+    // A stream that cannot seek back (a pipe) gets its header first, with the sizes of a length
+    // not known; a file gets the exact sizes at the end.
+    std::uint8_t h[kHeaderBytes] = {};
+    if (!file_.seekable()) header(h, 0xFFFFFFFFu, 0xFFFFFFFFu);
+    file_.write(h, sizeof h);
     chunk_.reserve(kChunkSamples * 2);
     return true;
 }
@@ -63,22 +83,13 @@ bool WavWriter::finish(double end_ms, std::string& err) {
         return false;
     }
     render_until(tones::sample_at(end_ms));
-    const std::uint32_t data = static_cast<std::uint32_t>(written_ * 2);
-    std::uint8_t h[kHeaderBytes];
-    std::memcpy(h, "RIFF", 4);
-    put32(h + 4, 36 + data);
-    std::memcpy(h + 8, "WAVEfmt ", 8);
-    put32(h + 16, 16);         // fmt chunk size
-    put16(h + 20, 1);          // PCM
-    put16(h + 22, 1);          // mono
-    put32(h + 24, kRate);      // samples per second
-    put32(h + 28, kRate * 2);  // bytes per second
-    put16(h + 32, 2);          // bytes per sample frame
-    put16(h + 34, 16);         // bits per sample
-    std::memcpy(h + 36, "data", 4);
-    put32(h + 40, data);
-    file_.seek(0);
-    file_.write(h, sizeof h);
+    if (file_.seekable()) {
+        const std::uint32_t data = static_cast<std::uint32_t>(written_ * 2);
+        std::uint8_t h[kHeaderBytes];
+        header(h, data, 36 + data);
+        file_.seek(0);
+        file_.write(h, sizeof h);
+    }
     std::vector<std::uint8_t>().swap(chunk_);
     return file_.commit(err);
 }

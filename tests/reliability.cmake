@@ -18,6 +18,12 @@ add_test(NAME reliability_cli
          COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/cli.py $<TARGET_FILE:whirlbeak>
                  $<TARGET_FILE:failcall> ${CMAKE_CURRENT_BINARY_DIR}/reliability_cli)
 set_tests_properties(reliability_cli PROPERTIES LABELS reliability TIMEOUT 120)
+# Bad inputs and hostile surroundings: unreadable key files, a file named twice, links, pipes,
+# control characters in names, the file size limit, fatal signals.
+add_test(NAME reliability_faults
+         COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/faults.py $<TARGET_FILE:whirlbeak>
+                 ${CMAKE_CURRENT_BINARY_DIR}/reliability_faults)
+set_tests_properties(reliability_faults PROPERTIES LABELS reliability TIMEOUT 120)
 
 if(TARGET window_xclose)
   foreach(case signals close audio tiny auto display-lost)

@@ -61,14 +61,18 @@ std::string describe(const plat::Script& s) {
     for (const auto& e : s.events) {
         if (!out.empty()) out += ' ';
         out += std::to_string(e.time_ms);
-        if (e.kind == plat::ScriptEvent::shot) {
-            out += " shot:" + e.file;
-        } else if (e.keystroke.scan >= 0) {
-            EXPECT_EQ(e.keystroke.code, 0);
-            out += " x" + std::to_string(e.keystroke.scan);
-        } else {
-            out += " k" + std::to_string(e.keystroke.code);
-        }
+        if (e.kind == plat::ScriptEvent::shot) out += " shot:" + e.file;
+        bool first = true;
+        e.each_keystroke([&](plat::Keystroke k) {
+            if (!first) out += ' ' + std::to_string(e.time_ms);
+            first = false;
+            if (k.scan >= 0) {
+                EXPECT_EQ(k.code, 0);
+                out += " x" + std::to_string(k.scan);
+            } else {
+                out += " k" + std::to_string(k.code);
+            }
+        });
     }
     return out + " | end " + std::to_string(s.end_ms);
 }

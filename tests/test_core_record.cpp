@@ -17,9 +17,10 @@ std::vector<int> codes_of(const std::string& text) {
     EXPECT_TRUE(plat::parse_script(text, s, err)) << err.message;
     std::vector<int> out;
     for (const plat::ScriptEvent& e : s.events) {
-        if (e.kind != plat::ScriptEvent::key) continue;
-        out.push_back(e.keystroke.code);
-        if (e.keystroke.scan >= 0) out.push_back(e.keystroke.scan);
+        e.each_keystroke([&](plat::Keystroke k) {
+            out.push_back(k.code);
+            if (k.scan >= 0) out.push_back(k.scan);
+        });
     }
     return out;
 }

@@ -18,7 +18,9 @@ constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kLeaveCrash[] = "\x1b[0m\x1b[?1l\x1b>\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Every signal whose default ends the process, but the stop signals the run handles itself.
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGQUIT, SIGUSR1,
+                                 SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO};
 constexpr int kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
 
 struct termios g_saved;
@@ -79,7 +81,10 @@ bool enter_terminal(std::string& why) {
     sa.sa_handler = on_crash;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = 0;
-    for (int i = 0; i < kCrashCount; ++i) ::sigaction(kCrashSignals[i], &sa, &g_old_crash[i]);
+    for (int i = 0; i < kCrashCount; ++i) {
+        ::sigaction(kCrashSignals[i], nullptr, &g_old_crash[i]);
+        if (g_old_crash[i].sa_handler != SIG_IGN) ::sigaction(kCrashSignals[i], &sa, nullptr);
+    }
     struct sigaction winch {};
     winch.sa_handler = on_winch;
     sigemptyset(&winch.sa_mask);

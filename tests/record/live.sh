@@ -79,7 +79,8 @@ RUN
 fi
 
 ended() { not_running "$pid" || { [[ $mode == terminal ]] && test -s status; }; }
-# The program's end: its status must be 0.
+# The program's end: its status must be want (0, or 143 after SIGTERM).
+want=0
 await_end() {
   wait_for "the session to end" 30 ended
   if [[ $mode == window ]]; then
@@ -87,7 +88,7 @@ await_end() {
   else
     status=$(cat status)
   fi
-  [[ $status == 0 ]] || fail "exit status $status, want 0; stderr: $(cat err.txt)"
+  [[ $status == "$want" ]] || fail "exit status $status, want $want; stderr: $(cat err.txt)"
 }
 
 # --- the session ----------------------------------------------------------------------------
@@ -114,6 +115,7 @@ pauses)
 signal)
   type 200 Return Left Left Up
   kill -TERM "$pid"
+  want=$((128 + 15))
   ;;
 *) fail "unknown session $session" ;;
 esac

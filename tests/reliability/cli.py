@@ -9,10 +9,11 @@ Exits 0 when every case holds, 1 with one block per failing case.
 """
 import os
 import re
-import shutil
 import subprocess
 import sys
 from dataclasses import dataclass, field
+
+from table import run_table
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN, FAILCALL, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
@@ -181,19 +182,5 @@ def run(case, index):
     return faults
 
 
-def main():
-    shutil.rmtree(WORK, ignore_errors=True)
-    os.makedirs(WORK)
-    failed = 0
-    for i, case in enumerate(cases()):
-        faults = run(case, i)
-        print(("FAIL " if faults else "ok   ") + case.name)
-        for f in faults:
-            print("     " + f)
-        failed += bool(faults)
-    print(f"{failed} failing cases" if failed else "PASS")
-    return 1 if failed else 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(run_table(WORK, cases(), run))

@@ -26,7 +26,8 @@ ends)
     wait_for "the SIG$sig run to get going" 20 trace_started "$sig.txt"
     kill -"$sig" "$pid"
     reap "$pid" 30
-    [[ $status == 0 ]] || fail "SIG$sig: exit status $status, want 0; stderr: $(cat "$sig.err")"
+    want=$((128 + $(kill -l "$sig")))  # the shell's status for a death by it
+    [[ $status == "$want" ]] || fail "SIG$sig: exit status $status, want $want; stderr: $(cat "$sig.err")"
     [[ -s $sig.err ]] && fail "SIG$sig: unexpected messages: $(cat "$sig.err")"
     captures_ok signal "$sig"
   done

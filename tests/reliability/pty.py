@@ -159,8 +159,8 @@ def hangup():
     os.close(master)
     status = finished(p, "hangup")
     err = open(os.path.join(WORK, "hangup.err")).read()
-    if status != 0 or err:
-        fail(f"after the hang-up: exit status {status}, want 0; stderr: {err!r}")
+    if status != 128 + signal.SIGHUP or err:
+        fail(f"after the hang-up: exit status {status}, want 129; stderr: {err!r}")
     captures_whole("signal")
 
 

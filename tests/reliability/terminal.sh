@@ -73,7 +73,7 @@ ends)
     play "$sig" $(capture_args "$sig") --keys="wait:100 ENTER"
     wait_for "the flight" 10 in_flight "$sig"
     kill -"$sig" "$pid"
-    ended "$sig" 0
+    ended "$sig" $((128 + $(kill -l "$sig")))
     captures_ok signal "$sig"
   done
   ;;

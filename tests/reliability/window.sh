@@ -42,12 +42,13 @@ close_window() { "$xclose" "$window" || fail "xclose failed"; }
 
 case $case_name in
 signals)
-  # SIGINT, SIGTERM and SIGHUP in flight: status 0, whole captures ending with `end signal`.
+  # SIGINT, SIGTERM and SIGHUP in flight: status 128 + the signal's number, whole captures
+  # ending with `end signal`.
   for sig in INT TERM HUP; do
     launch "$sig" --audio=off $(capture_args "$sig") --keys="wait:200 ENTER"
     sleep_until 1500
     kill -"$sig" "$pid"
-    finish "$sig" 0
+    finish "$sig" $((128 + $(kill -l "$sig")))
     captures_ok signal "$sig"
   done
   ;;

@@ -12,6 +12,7 @@
 #   sigterm      SIGTERM in flight
 #   sighup       SIGHUP at the title card
 #   sigsegv      a crash signal in flight: the terminal is restored, the process dies of it
+#   sigquit      another signal that ends the process, in flight: the same
 set -euo pipefail
 
 bin=$1
@@ -151,22 +152,32 @@ case $scenario in
     ;;
   ctrlc-title)
     tmx send-keys -t game C-c
+    expect_status=$((128 + 2))
     ;;
   ctrlc-flight)
     fly
     tmx send-keys -t game C-c
+    expect_status=$((128 + 2))
     ;;
   sigterm)
     fly
     kill -TERM "$pid"
+    expect_status=$((128 + 15))
     ;;
   sighup)
     kill -HUP "$pid"
+    expect_status=$((128 + 1))
     ;;
   sigsegv)
     fly
     kill -SEGV "$pid"
     expect_status=$((128 + 11))
+    expect_end=""
+    ;;
+  sigquit)
+    fly
+    kill -QUIT "$pid"
+    expect_status=$((128 + 3))
     expect_end=""
     ;;
   *) fail "unknown scenario" ;;

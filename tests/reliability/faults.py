@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""Bad inputs and hostile surroundings a user meets, through the real binary (headless): key
+script files that cannot be read or never end, one file named twice, captures through symbolic
+links and into pipes, control characters in file names, the file size limit, signals that end
+the process, --fullscreen's values. Each case is judged by the exit status, every line on
+standard error, and what it leaves in its directory.
+
+usage: faults.py WHIRLBEAK WORKDIR
+Exits 0 when every case holds, 1 with one block per failing case.
+"""
+import os
+import re
+import resource
+import signal
+import stat
+import struct
+import subprocess
+import sys
+import time
+from dataclasses import dataclass, field
+
+from table import run_table
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+BIN, WORK = (os.path.abspath(a) for a in sys.argv[1:3])
+FLIGHT = "--keys=ENTER wait:300 ESC"
+LONG = "--keys=ENTER wait:100000000"  # a run that goes on until it is stopped
+
+
+@dataclass
+class Case:
+    name: str
+    args: list
+    status: int
+    errs: list = field(default_factory=list)  # a pattern each line of stderr must match whole
+    setup: object = None  # setup(dir) makes the case's fixtures
+    check: object = None  # check(dir, stdout) returns a list of faults
+    signal: int = 0  # sent once the run's trace has begun
+    limit_file: int = 0  # RLIMIT_FSIZE in bytes
+    max_rss_mb: int = 0  # the most memory the run may take
+
+
+def leaves(*names):
+    """The case's directory holds exactly these files afterwards (no temporary file)."""
+    def check(d, _):
+        got = sorted(os.listdir(d))
+        return [] if got == sorted(names) else [f"files {got}, want {sorted(names)}"]
+    return check
+
+
+def captures_ok(reason, **files):
+    def check(d, _):
+        args = []
+        for kind, f in files.items():
+            args += [f"--{kind}", f]
+        if "trace" in files and reason:
+            args += ["--reason", reason]
+        c = subprocess.run([sys.executable, os.path.join(HERE, "check_captures.py")] + args,
+                           cwd=d, stderr=subprocess.PIPE)
+        return [c.stderr.decode().strip()] if c.returncode else []
+    return check
+
+
+def both(*checks):
+    return lambda d, out: [f for c in checks for f in c(d, out)]
+
+
+def write(d, name, text, mode=None):
+    with open(os.path.join(d, name), "w") as f:
+        f.write(text)
+    if mode is not None:
+        os.chmod(os.path.join(d, name), mode)
+
+
+def script_and_link(d):
+    write(d, "s.keys", "ENTER wait:300 ESC\n")
+    os.symlink("s.keys", os.path.join(d, "link.keys"))
+
+
+def link_fixtures(d):
+    os.mkdir(os.path.join(d, "real"))
+    write(d, "real/t.txt", "old\n", 0o600)
+    os.symlink("real/t.txt", os.path.join(d, "t.txt"))
+    os.symlink("real/w.wav", os.path.join(d, "w.wav"))  # dangling: the WAV is made there
+
+
+def through_links(d, _):
+    faults = []
+    for link, target in (("t.txt", "real/t.txt"), ("w.wav", "real/w.wav")):
+        if not os.path.islink(os.path.join(d, link)):
+            faults.append(f"{link} is no longer a symbolic link")
+    mode = stat.S_IMODE(os.stat(os.path.join(d, "real/t.txt")).st_mode)
+    if mode != 0o600:
+        faults.append(f"real/t.txt has mode {mode:o}, want 600")
+    if sorted(os.listdir(os.path.join(d, "real"))) != ["t.txt", "w.wav"]:
+        faults.append(f"real/ holds {sorted(os.listdir(os.path.join(d, 'real')))}")
+    return faults + captures_ok("esc", trace="real/t.txt", wav="real/w.wav")(d, _)
+
+
+def streamed_wav(d, out):
+    # The header first, with the sizes of a length not known, then the samples as they come.
+    if len(out) < 44 + 2 * 48 * 300:
+        return [f"{len(out)} bytes on the pipe"]
+    riff, riff_size, wave, fmt = struct.unpack("<4sI4s4s", out[:16])
+    data, data_size = struct.unpack("<4sI", out[36:44])
+    if (riff, wave, fmt, data) != (b"RIFF", b"WAVE", b"fmt ", b"data"):
+        return ["no RIFF WAVE header first"]
+    if (riff_size, data_size) != (0xFFFFFFFF, 0xFFFFFFFF):
+        return [f"sizes {riff_size:#x}, {data_size:#x}, want 0xffffffff for a stream"]
+    if not any(out[44:]):
+        return ["only silence on the pipe"]
+    return []
+
+
+CTRL = "a\x1b[31m\nb"  # a live ESC sequence and a second line
+CTRL_SHOWN = re.escape(r"a\x1b[31m\x0ab")
+
+
+def cases():
+    none = leaves()
+    return [
+        # --- key script files: one line naming the file and why, status 2, nothing left ------
+        Case("keys file is a directory", ["--keys-file=adir", "--trace=t.txt"], 2,
+             [r"whirlbeak: cannot read the key script adir: Is a directory"],
+             setup=lambda d: os.mkdir(os.path.join(d, "adir")), check=leaves("adir")),
+        Case("keys file unreadable device", ["--keys-file=/proc/self/mem", "--trace=t.txt"], 2,
+             [r"whirlbeak: cannot read the key script /proc/self/mem: Input/output error"],
+             check=none),
+        Case("keys file never ends", ["--keys-file=/dev/zero", "--trace=t.txt"], 2,
+             [r"whirlbeak: cannot read the key script /dev/zero: larger than 16 MiB.*"],
+             check=none, max_rss_mb=100),
+        # A text: token of 10 MiB costs its characters, not a keystroke record each.
+        Case("keys file one long text", ["--keys-file=long.keys", "--trace=t.txt"], 0,
+             setup=lambda d: write(d, "long.keys", "text:" + "a" * (10 << 20) + " wait:300 ESC"),
+             check=captures_ok("esc", trace="t.txt"), max_rss_mb=120),
+        # --- one file named twice: status 2, both named, nothing written -----------------------
+        Case("trace and wav one file", ["--trace=x", "--wav=./x", FLIGHT], 2,
+             [r"whirlbeak: --trace and --wav name the same file \./x; accepted: .*"], check=none),
+        Case("keys file as trace", ["--keys-file=s.keys", "--trace=link.keys"], 2,
+             [r"whirlbeak: --keys-file and --trace name the same file link\.keys; .*"],
+             setup=script_and_link, check=leaves("s.keys", "link.keys")),
+        Case("shot as screenshot", ["--keys=ENTER shot:s.png ESC", "--screenshot=s.png"], 2,
+             [r"whirlbeak: --screenshot and the key script's shot:s\.png name the same file .*"],
+             check=none),
+        Case("devices may be named twice", ["--trace=/dev/null", "--wav=/dev/null", FLIGHT], 0,
+             check=none),
+        # --- captures through symbolic links, into pipes ---------------------------------------
+        Case("captures through links", ["--trace=t.txt", "--wav=w.wav", FLIGHT], 0,
+             setup=link_fixtures, check=through_links),
+        Case("wav to a pipe", ["--wav=/dev/stdout", FLIGHT], 0, check=streamed_wav),
+        # --- control characters in names reach no terminal ---------------------------------------
+        Case("control characters in a capture's name", [f"--trace=nodir/{CTRL}", FLIGHT], 2,
+             [r"whirlbeak: cannot create nodir/" + CTRL_SHOWN + ": No such file or directory"],
+             check=none),
+        Case("control characters in a key file's name", [f"--keys-file={CTRL}"], 2,
+             [r"whirlbeak: cannot read the key script " + CTRL_SHOWN + ": No such file.*"],
+             check=none),
+        # --- the file size limit and the signals that end the process --------------------------
+        Case("file size limit", ["--wav=w.wav", "--trace=t.txt", "--keys=ENTER wait:3000 ESC"], 1,
+             [r"whirlbeak: cannot write w\.wav: File too large"],
+             limit_file=64 << 10, check=both(leaves("t.txt"), captures_ok("esc", trace="t.txt"))),
+        Case("SIGUSR1", ["--wav=w.wav", "--trace=t.txt", LONG], -signal.SIGUSR1,
+             signal=signal.SIGUSR1, check=none),
+        Case("SIGQUIT", ["--wav=w.wav", "--trace=t.txt", LONG], -signal.SIGQUIT,
+             signal=signal.SIGQUIT, check=none),
+        Case("SIGPIPE", ["--wav=w.wav", "--trace=t.txt", LONG], -signal.SIGPIPE,
+             signal=signal.SIGPIPE, check=none),
+        # --- --fullscreen takes the usual words for yes and no, or none ------------------------
+        Case("fullscreen=yes", ["--fullscreen=yes", FLIGHT], 0, check=none),
+        Case("fullscreen=off", ["--fullscreen=Off", FLIGHT], 0, check=none),
+        Case("fullscreen=foo", ["--fullscreen=foo", FLIGHT], 2,
+             [r"whirlbeak: --fullscreen: foo is not a yes or a no; accepted: none, or one of "
+              r"yes, no, on, off, true, false, 1, 0"], check=none),
+    ]
+
+
+def run(case, index):
+    d = os.path.join(WORK, f"case{index:02d}")
+    os.makedirs(d)
+    if case.setup:
+        case.setup(d)
+
+    def limits():
+        # Every signal as it comes by default (the shell running ctest may ignore some).
+        for s in (signal.SIGQUIT, signal.SIGPIPE, signal.SIGUSR1, signal.SIGINT):
+            signal.signal(s, signal.SIG_DFL)
+        if case.limit_file:
+            resource.setrlimit(resource.RLIMIT_FSIZE, (case.limit_file, case.limit_file))
+
+    args = [BIN, "--video=headless"] + case.args
+    p = subprocess.Popen(args, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                         stderr=subprocess.PIPE, preexec_fn=limits)
+    if case.signal:
+        # Once the run is under way: its trace's temporary file has its first block.
+        end = time.monotonic() + 20
+        while time.monotonic() < end and not any(
+                f.startswith("t.txt.") and os.path.getsize(os.path.join(d, f)) > 0
+                for f in os.listdir(d)):
+            time.sleep(0.02)
+        p.send_signal(case.signal)
+    out, err_bytes = p.communicate(timeout=60)
+    rss_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
+    err = err_bytes.decode(errors="replace")
+    faults = []
+    if p.returncode != case.status:
+        faults.append(f"exit status {p.returncode}, want {case.status}")
+    lines = err.splitlines()
+    if len(lines) != len(case.errs) or not all(
+            re.fullmatch(w, g) for w, g in zip(case.errs, lines)):
+        faults.append(f"stderr {lines!r}, want lines matching {case.errs!r}")
+    if case.max_rss_mb and rss_mb > case.max_rss_mb:
+        faults.append(f"{rss_mb} MB of memory, want at most {case.max_rss_mb}")
+    if case.check:
+        faults += case.check(d, out)
+    return faults
+
+
+if __name__ == "__main__":
+    sys.exit(run_table(WORK, cases(), run))
