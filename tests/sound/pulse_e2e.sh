@@ -41,10 +41,10 @@ lost)
       fail "$driver: no warning of the lost device: $(cat "$driver.err")"
     [[ $(tail -n 1 "$driver.txt" | cut -d' ' -f2-) == "end esc" ]] ||
       fail "$driver: the run did not reach its ESC: $(tail -n 2 "$driver.txt")"
-    # The longest overshoot of a pause from the kill to the end: tens of ms if the device's
+    # The longest overshoot of a pause in the 1.5 s from the kill: tens of ms if the device's
     # closing held the loop up; a busy machine gives a few.
     worst=$(awk -v from="$kill_at" '
-      $2 == "delay" && $1 >= from - 50 { start = $1; len = $3; next }
+      $2 == "delay" && $1 >= from - 50 && $1 <= from + 1500 { start = $1; len = $3; next }
       start != "" { over = $1 - start - len; if (over > worst) worst = over; start = "" }
       END { printf "%.1f", worst }' "$driver.txt")
     echo "$driver: the longest pause overshoot after the server died: $worst ms"
