@@ -183,8 +183,24 @@ class WindowBackend final : public Backend {
     bool create_window() {
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
         if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                   kWidth * scale_, 480 * scale_, flags);
+        int w = kWidth * scale_, h = 480 * scale_;
+        // A first size larger than the screen (its title bar out of reach) becomes the largest
+        // 4:3 size that fits what the desktop leaves free.
+        SDL_Rect usable{};
+        if (!fullscreen_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+            usable.h > 0 && (w > usable.w || h > usable.h)) {
+            const window::Box fit = window::fit_4x3(usable.w, usable.h);
+            if (host_.tell)
+                host_.tell("warning: --scale=" + std::to_string(scale_) + ": a window of " +
+                           std::to_string(w) + "x" + std::to_string(h) +
+                           " does not fit the screen (" + std::to_string(usable.w) + "x" +
+                           std::to_string(usable.h) + " free); it opens at " +
+                           std::to_string(fit.w) + "x" + std::to_string(fit.h));
+            w = fit.w;
+            h = fit.h;
+        }
+        window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                   h, flags);
         if (window_ != nullptr) SDL_SetWindowMinimumSize(window_, 160, 120);
         return window_ != nullptr;
     }

@@ -3,7 +3,7 @@
 # pauses leave whole captures; a missing or vanishing sound device and a tiny window are lived
 # with.
 #   window.sh CASE WHIRLBEAK XCLOSE WORKDIR
-#   CASE: signals | close | audio | tiny | auto | display-lost
+#   CASE: signals | close | audio | tiny | auto | display-lost | scale
 set -u
 case_name=$1 bin=$2 xclose=$3 work=$4
 source "$(dirname "$0")/lib.sh"
@@ -212,6 +212,18 @@ display-lost)
         fail "$name: the captures are not whole"
     done
   done
+  ;;
+scale)
+  # --scale=8 on a 1600x1200 screen: a 5120x3840 window would reach past it; it opens at the
+  # largest 4:3 size that fits, with one warning line, and plays.
+  launch scale --audio=off --scale=8 --trace=scale.txt --keys="wait:200 ENTER wait:300 ESC"
+  eval "$(xdotool getwindowgeometry --shell "$window")"
+  finish scale 0
+  ((WIDTH <= 1600 && HEIGHT <= 1200 && WIDTH * 3 == HEIGHT * 4)) ||
+    fail "the window is ${WIDTH}x$HEIGHT, want 4:3 within 1600x1200"
+  [[ $(cat scale.err) == "whirlbeak: warning: --scale=8: a window of 5120x3840 does not fit the screen (1600x1200 free); it opens at 1600x1200" ]] ||
+    fail "want one warning line, got: $(cat scale.err)"
+  [[ $(last_event scale.txt) == "end esc" ]] || fail "the run did not reach its ESC"
   ;;
 *) fail "unknown case $case_name" ;;
 esac
