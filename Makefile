@@ -11,7 +11,7 @@ WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 
 .PHONY: all build deps deps-check test-deps run test check sanitize soak fuzz bench clean install \
-        deb package-check package-root screenshot web serve-web
+        deb package-check package-root screenshot web serve-web configs
 
 define compile
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -38,8 +38,12 @@ run: deps
 
 # Every test: the suite, then the sanitizer build, the soak, a minute of each fuzz target and
 # the Debian package's checks, in place and installed into a fresh Debian root.
-test: check sanitize soak fuzz package-check package-root
+test: check sanitize soak fuzz package-check package-root configs
 	@tools/summary.sh $(BUILD)/ctest.log
+
+# The configurations a packager may pick (window, terminal, both off), as far as the headless suite.
+configs: test-deps
+	tools/configs.sh $(JOBS)
 
 # The suite alone (unit, headless, window under Xvfb, terminal under tmux, the browser page in
 # headless Chromium).
@@ -105,4 +109,4 @@ package-root: deb test-deps
 	tests/package/fresh_root.sh $(DEB_BUILD)/whirlbeak_*.deb
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz $(DEB_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz build-configs $(DEB_BUILD) $(WEB_BUILD)

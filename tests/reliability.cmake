@@ -26,7 +26,11 @@ add_test(NAME reliability_faults
 set_tests_properties(reliability_faults PROPERTIES LABELS reliability TIMEOUT 120)
 
 if(TARGET window_xclose)
-  foreach(case signals close audio tiny auto display-lost scale)
+  set(window_cases signals close tiny auto display-lost scale)
+  if(WHIRLBEAK_SOUND)
+    list(APPEND window_cases audio)  # no device, a lost device
+  endif()
+  foreach(case ${window_cases})
     add_test(NAME reliability_window_${case}
              COMMAND bash ${reliability_dir}/window.sh ${case} $<TARGET_FILE:whirlbeak>
                      $<TARGET_FILE:window_xclose>

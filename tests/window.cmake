@@ -1,9 +1,14 @@
 # The window and the speaker: pure parts as unit tests, the real program under Xvfb end to end.
+if(NOT WHIRLBEAK_WINDOW)
+  return()
+endif()
 find_package(SDL2 REQUIRED)
 add_executable(test_window
   ${CMAKE_CURRENT_LIST_DIR}/window/test_window_keymap.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window/test_window_picture.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/window/test_window_tone.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/window/test_window_picture.cpp)
+if(WHIRLBEAK_SOUND)
+  target_sources(test_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/window/test_window_tone.cpp)
+endif()
 target_link_libraries(test_window PRIVATE whirlbeak_platform SDL2::SDL2 GTest::gtest_main)
 # Named window.* so that `ctest -R window` runs them with the end-to-end tests.
 gtest_discover_tests(test_window TEST_PREFIX window.)

@@ -35,6 +35,22 @@ def free_x_display():
 DEAD_X = free_x_display()
 
 
+def built_modes():
+    """The --video modes of this build, from its --help (a packager may leave backends out)."""
+    out = subprocess.run([BIN, "--help"], stdout=subprocess.PIPE).stdout.decode()
+    line = re.search(r"--video=MODE\s+([^(]*)", out).group(1)
+    return set(re.findall(r"[a-z]+", line)) - {"or"}
+
+
+MODES = built_modes()
+
+
+def needs(case):
+    """The backends a case's expectations hold for: the one it names, both for the default."""
+    named = {m for a in case.args for m in re.findall(r"^--video=(\w+)", a)}
+    return named or ({"window", "terminal"} if case.name.startswith("auto") else set())
+
+
 @dataclass
 class Case:
     name: str
@@ -132,6 +148,8 @@ def files_under(d):
 
 
 def run(case, index):
+    if not needs(case) <= MODES:
+        return []  # this build has not the backend the case is about
     d = os.path.join(WORK, f"case{index:02d}")
     os.makedirs(os.path.join(d, "adir"))
     os.makedirs(os.path.join(d, "run"), mode=0o700)

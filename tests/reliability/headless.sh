@@ -55,7 +55,8 @@ no-display)
     [[ $st == 255 ]] || fail "--audio=$audio: exit status $st, want 255; stderr: $(cat err.txt)"
     mapfile -t lines < <(grep -v '^whirlbeak: warning: no sound device: ' err.txt)
     [[ ${#lines[@]} == 2 ]] || fail "--audio=$audio: want 2 lines on stderr, got: $(cat err.txt)"
-    [[ ${lines[0]} == "whirlbeak: no display and no terminal"* ]] ||
+    # (What it says was missing depends on the backends built: no display, no terminal.)
+    [[ ${lines[0]} == "whirlbeak: "*" to play in (try --video=headless for a run without a screen)" ]] ||
       fail "--audio=$audio: first line does not say why: ${lines[0]}"
     [[ ${lines[1]} == "BGI Error: Graphics not initialized (use 'initgraph')" ]] ||
       fail "--audio=$audio: second line is not the guard's: ${lines[1]}"

@@ -193,7 +193,7 @@ display-lost)
       name=$how$try
       if [[ $how == server ]]; then
         # A server of its own, to be killed.
-        Xvfb -displayfd 6 -screen 0 1024x768x24 -nolisten tcp 6>"$name.display" 2>/dev/null &
+        Xvfb -displayfd 6 -screen 0 1600x1200x24 -nolisten tcp 6>"$name.display" 2>/dev/null &
         server=$!
         at_exit "kill $server"
         wait_for "the second X server" 20 test -s "$name.display"
