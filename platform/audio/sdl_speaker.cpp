@@ -2,6 +2,7 @@
 // made and rendered at its own sample a fixed latency later, whatever buffer that sample falls
 // in. The device's own clock, as its callbacks show it, says which sample is due.
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -49,6 +50,28 @@ class QuietStderr {
     int saved_ = -1;
 };
 
+// ALSA reports a recovered underrun, and other trouble it has already dealt with, by printing
+// "ALSA lib ..." lines on standard error in the middle of the game. SDL loads the library itself,
+// so its error hook is reached through the copy SDL loaded; the run says what matters (a lost
+// device) in its own words.
+extern "C" {
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                                  const char* fmt, ...);
+static void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+}
+
+void quiet_alsa_errors() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::strcmp(driver, "alsa") != 0) return;
+    void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (lib == nullptr) return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) {
+        set(&alsa_quiet);
+    }
+    dlclose(lib);  // SDL keeps it loaded while its sound lives
+}
+
 class SdlSpeaker final : public Speaker {
   public:
     explicit SdlSpeaker(int volume) : tone_(volume) {}
@@ -80,6 +103,7 @@ class SdlSpeaker final : public Speaker {
         }
         // The program's clock is played one buffer and a guard behind the device's line, so
         // that every change of a buffer's span is known when it is rendered.
+        quiet_alsa_errors();
         clock_ = audio::DeviceClock(1000.0 * have.samples / have.freq + kGuardMs);
         SDL_PauseAudioDevice(dev_, 0);
         return true;

@@ -3,9 +3,10 @@
 # a descent to the floor with its winding down, and a lift-off; the sink's monitor is recorded
 # and its edges compared with the program's trace, aligned by the first edge. Case lost: the
 # server dies in flight, natively and through ALSA; the game goes on silently with one warning
-# and its pauses do not feel it.
+# and its pauses do not feel it. Case underrun: through ALSA, the game is stopped three times in
+# flight so that the device runs dry; the sound library's own complaint stays off the screen.
 #   pulse_e2e.sh CASE WHIRLBEAK WORKDIR      CASE: native | alsa (ALSA through the pulse plugin)
-#                                                  | lost
+#                                                  | lost | underrun
 # Exit 0 passed, 1 failed, 77 skipped (Xvfb or the sound server cannot start here).
 # The bounds are loose enough for a busy machine, yet a few milliseconds of systematic error
 # or a stream that slews fail; bench/sound/pulse_edges.sh measures against the goals.
@@ -50,6 +51,25 @@ lost)
     echo "$driver: the longest pause overshoot after the server died: $worst ms"
     awk -v w="$worst" 'BEGIN { exit !(w < 15) }' || fail "$driver: a pause overshot by $worst ms"
   done
+  echo "PASS: $case_name"
+  exit 0
+  ;;
+underrun)
+  alsa_through_pulse
+  SDL_AUDIODRIVER=alsa "$bin" --video=window --audio=on --trace=under.txt \
+    --keys="wait:300 ENTER wait:5000 ESC" 2>under.err &
+  game=$!
+  at_exit "kill -KILL $game"
+  wait_for "the game to fly" 20 trace_started under.txt
+  for _ in 1 2 3; do
+    kill -STOP "$game"
+    sleep 0.3
+    kill -CONT "$game"
+    sleep 0.4
+  done
+  reap "$game" 30
+  ((status == 0)) || fail "the game ended with status $status: $(cat under.err)"
+  [[ ! -s under.err ]] || fail "the underruns reached standard error: $(cat under.err)"
   echo "PASS: $case_name"
   exit 0
   ;;
