@@ -71,14 +71,14 @@ std::string video_modes(std::span<const VideoChoice> video) {
 
 // The --video line of the help: the backends' names, and what auto picks.
 std::string video_help(std::span<const VideoChoice> video) {
-    std::string text = video_modes(video) + " (default auto: ";
-    bool first = true;
+    std::string picks;
     for (const VideoChoice& v : video) {
         if (v.auto_help.empty()) continue;
-        text += (first ? "" : ", else ") + v.auto_help;
-        first = false;
+        picks += (picks.empty() ? "" : ", else ") + v.auto_help;
     }
-    text += ")";
+    // A build with no backend that auto can pick says only the default.
+    std::string text =
+        video_modes(video) + " (default auto" + (picks.empty() ? "" : ": ") + picks + ")";
     // Words wrapped into the help's second column.
     constexpr std::size_t kIndent = 22, kWidth = 92;
     std::string out = "  --video=MODE" + std::string(kIndent - 14, ' ');

@@ -153,6 +153,26 @@ TEST(Options, RejectsBadCommandLinesWithOneLine) {
     }
 }
 
+// The --video line comes from the build's backends: what auto picks, or nothing to pick.
+TEST(Options, HelpVideoLineFollowsTheBackendsOfTheBuild) {
+    struct Case {
+        std::vector<plat::VideoChoice> video;
+        const char* line;
+    };
+    const Case cases[] = {
+        {{{"terminal", "the terminal"}, {"headless", ""}},
+         "  --video=MODE        terminal, headless or auto (default auto: the terminal)\n"},
+        {{{"headless", ""}}, "  --video=MODE        headless or auto (default auto)\n"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"whirlbeak", "--help"};
+        std::vector<char*> argv{args[0].data(), args[1].data(), nullptr};
+        plat::Options o;
+        const plat::ParseResult help = plat::parse_options(2, argv.data(), o, c.video);
+        EXPECT_NE(help.output.find(c.line), std::string::npos) << c.line << help.output;
+    }
+}
+
 TEST(Options, HelpListsEveryOptionTheKeysAndTheExitStatuses) {
     for (const char* flag : {"--help", "--version"}) {
         plat::Options o;
