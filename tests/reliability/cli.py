@@ -13,7 +13,7 @@ import subprocess
 import sys
 from dataclasses import dataclass, field
 
-from table import run_table
+from table import run_table, status_and_lines
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN, FAILCALL, WORK = (os.path.abspath(a) for a in sys.argv[1:4])
@@ -175,13 +175,7 @@ def run(case, index):
                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=60)
     err = p.stderr.decode(errors="replace")
     out = p.stdout.decode(errors="replace")
-    faults = []
-    if p.returncode != case.status:
-        faults.append(f"exit status {p.returncode}, want {case.status}")
-    lines = err.splitlines()
-    if len(lines) != len(case.errs) or not all(
-            re.match(w, g) for w, g in zip(case.errs, lines)):
-        faults.append(f"stderr {lines!r}, want lines matching {case.errs!r}")
+    faults = status_and_lines(p.returncode, case.status, err, case.errs, match=re.match)
     if not re.fullmatch(case.out, out):
         faults.append(f"stdout {out!r}, want {case.out!r}")
     left = files_under(d) - before

@@ -19,7 +19,7 @@ import sys
 import time
 from dataclasses import dataclass, field
 
-from table import run_table
+from table import run_table, status_and_lines
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 BIN, WORK = (os.path.abspath(a) for a in sys.argv[1:3])
@@ -201,13 +201,7 @@ def run(case, index):
     out, err_bytes = p.communicate(timeout=60)
     rss_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
     err = err_bytes.decode(errors="replace")
-    faults = []
-    if p.returncode != case.status:
-        faults.append(f"exit status {p.returncode}, want {case.status}")
-    lines = err.splitlines()
-    if len(lines) != len(case.errs) or not all(
-            re.fullmatch(w, g) for w, g in zip(case.errs, lines)):
-        faults.append(f"stderr {lines!r}, want lines matching {case.errs!r}")
+    faults = status_and_lines(p.returncode, case.status, err, case.errs)
     if case.max_rss_mb and rss_mb > case.max_rss_mb:
         faults.append(f"{rss_mb} MB of memory, want at most {case.max_rss_mb}")
     if case.check:
