@@ -60,7 +60,13 @@ bool Output::speaker_lost() {
     if (!speaker_ || !speaker_->lost()) return false;
     tones_.detach(*speaker_);
     finish_closing();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A build without threads cannot start one: the lost speaker is closed here and now.
+    speaker_->close();
+    speaker_.reset();
+#else
     closing_ = std::thread([lost = std::move(speaker_)] { lost->close(); });
+#endif
     return true;
 }
 

@@ -207,11 +207,11 @@ class PageTest(Harness):
     def test_on_screen_buttons_play_on_a_touch_screen(self):
         p = self.open("?trace=console", touch=True)
         p.wait(lambda: p.eval(READY), 20, "the first picture")
-        self.assertEqual(p.eval("getComputedStyle(document.getElementById('pad')).display"),
+        self.assertEqual(p.eval("getComputedStyle(document.getElementById('dpad')).display"),
                          "grid")
 
         def tap(code):
-            x, y = p.eval("(() => { const r = document.querySelector('#pad [data-code=%s]')"
+            x, y = p.eval("(() => { const r = document.querySelector('.pad [data-code=%s]')"
                           ".getBoundingClientRect(); return [r.x + r.width / 2,"
                           " r.y + r.height / 2]; })()" % code)
             p.send("Input.dispatchTouchEvent", {"type": "touchStart",
@@ -279,6 +279,7 @@ SCRIPTED_GAMEPADS = """
       for (let i = 0; i < 17; ++i) buttons.push({ pressed: false, touched: false, value: 0 });
       pads[index] = { index, id, mapping: standard ? 'standard' : '', connected: true,
                       buttons, axes: [0, 0, 0, 0], timestamp: performance.now() };
+      window.dispatchEvent(new Event('gamepadconnected'));
     },
     unplug(index) { pads[index] = null; },
     press(index, button, down) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -239,4 +240,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int whirlbeak_pad_button(int pad, int index, int
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int whirlbeak_pad_axis(int pad, int index, double value) {
     return plat::g_backend != nullptr && plat::g_backend->pad_axis(pad, index, value);
+}
+
+// The page was hidden (1) or shown again (0): the program's clock is held meanwhile.
+extern "C" EMSCRIPTEN_KEEPALIVE void whirlbeak_hold(int hidden) {
+    if (hidden != 0)
+        plat::wall_hold();
+    else
+        plat::wall_resume();
+}
+// Hands on what the program's files hold back (the recording's last line, to share it).
+extern "C" EMSCRIPTEN_KEEPALIVE void whirlbeak_flush() {
+    std::fflush(nullptr);
 }
