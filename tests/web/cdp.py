@@ -76,7 +76,8 @@ def alive(pid):
 class Browser:
     """One headless Chromium with a fresh profile; page() opens a tab."""
 
-    def __init__(self, width=1400, height=1200):
+    def __init__(self, width=1400, height=1200, extra=()):
+        """extra: more of Chromium's switches."""
         if CHROMIUM is None:
             raise RuntimeError("no chromium")
         self.profile = tempfile.mkdtemp(prefix="whirlbeak-chromium-")
@@ -89,7 +90,7 @@ class Browser:
                 "--autoplay-policy=no-user-gesture-required",
                 "--disable-background-timer-throttling",
                 "--disable-backgrounding-occluded-windows", "--disable-renderer-backgrounding",
-                "--window-size=%d,%d" % (width, height), "about:blank"]
+                "--window-size=%d,%d" % (width, height), *extra, "about:blank"]
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
 

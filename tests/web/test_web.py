@@ -233,6 +233,18 @@ class PageTest(Harness):
             ("?volume=500", "whirlbeak: --volume: 500 is out of range", False),
             ("?trace=trace.txt", "whirlbeak: trace: the page writes its trace only to the "
              "console", False),
+            # A name is an option's name: not one holding "=", nor a file option however spelt.
+            ("?wav%3Dx.wav=", "whirlbeak: wav=x.wav: the page reads and writes no files", False),
+            ("?keys-file%3D/etc/passwd=", "whirlbeak: keys-file=/etc/passwd: the page reads and "
+             "writes no files", False),
+            ("?screenshot%3Dx.png=", "whirlbeak: screenshot=x.png: the page reads and writes "
+             "no files", False),
+            ("?Record=x", "whirlbeak: Record: the page reads and writes no files", False),
+            ("?keys_file=x", "whirlbeak: keys_file: the page reads and writes no files", False),
+            ("?volume%3D5=", "whirlbeak: \"volume=5\" is not an option's name", False),
+            ("?keys=ENTER%20shot:x.png", "whirlbeak: keys: shot:x.png: the page writes no "
+             "files", False),
+            ("?bogus=1", "whirlbeak: unknown option --bogus", False),
         ]
         for query, line, runs in cases:
             with self.subTest(query=query):
@@ -245,6 +257,19 @@ class PageTest(Harness):
                 self.assertEqual(len(errors), 1, errors)
                 self.assertTrue(errors[0].startswith(line), errors)
                 self.assertEqual(p.eval("Module.whirlbeak.pictures"), 0)
+
+        # --help and --version are shown on the page, and nothing says the game ended.
+        for query, first in (("?help", "Usage: whirlbeak [OPTION]..."),
+                             ("?version", "whirlbeak ")):
+            with self.subTest(query=query):
+                p = self.open(query)
+                p.wait(lambda: p.eval(ENDED), 20, "the end of the run")
+                text = p.eval("document.getElementById('text')")
+                self.assertTrue(p.eval("!document.getElementById('text').hidden"))
+                self.assertTrue(p.eval("document.getElementById('text').textContent")
+                                .startswith(first), text)
+                self.assertEqual(p.eval("document.getElementById('status').textContent"), "")
+                self.assertEqual(p.eval("Module.whirlbeak.exitStatus"), 0)
 
         # Without its font the page plays on, in the 8x8 font, and says so once.
         with tempfile.TemporaryDirectory() as tmp:

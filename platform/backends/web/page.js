@@ -45,7 +45,7 @@
   function trouble(what) {
     const line = 'whirlbeak: something went wrong in the page (' + what +
       '); the game goes on, and reloading the page starts it afresh';
-    if (page.problems++ === 0) say(line);
+    if (page.problems++ === 0 && !page.ended) say(line);
     console.error(line);
   }
   page.trouble = trouble;
@@ -74,7 +74,7 @@
   function argumentsFromQuery(search) {
     const args = [];
     new URLSearchParams(search).forEach((value, name) => {
-      if (FILE_OPTIONS.includes(name.toLowerCase().replace(/[^a-z0-9]/g, ''))) {
+      if (FILE_OPTIONS.includes(name.split('=')[0].toLowerCase().replace(/[^a-z0-9]/g, ''))) {
         throw new Error(name + ': the page reads and writes no files');
       } else if (!/^[a-z][a-z0-9-]*$/.test(name)) {
         throw new Error(JSON.stringify(name) + ' is not an option\'s name (?help lists them)');
@@ -117,6 +117,11 @@
     }
   };
   Module['printErr'] = (line) => {
+    // The runtime's own words for an abort, which onAbort has put in the player's.
+    if (page.ended && /^Aborted\(/.test(line)) {
+      console.debug(line);
+      return;
+    }
     // A gamepad that came or went is news, not trouble.
     const news = /^whirlbeak: (gamepad|controller) /.test(line);
     if (news) console.info(line);
