@@ -6,7 +6,7 @@
   'use strict';
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
-  const context = canvas ? canvas.getContext('2d', { alpha: false }) : null;
+  const context = canvas ? canvas.getContext('2d', { alpha: false, willReadFrequently: true }) : null;
   const FONT_DIR = '/usr/share/hershey-fonts';
   const FONT = 'rowmant.jhf';
   // The keys of the session, as the desktop's --record writes them (page_share.js reads it).
@@ -25,7 +25,7 @@
     // edges: the tone edges the worklet played, while the trace goes to the console (watch).
     // holds: why the context is suspended by the page (hidden, muted, silent).
     audio: { wanted: false, ctx: null, node: null, failed: false, muted: false, watch: false,
-             edges: [], underruns: 0, dropped: 0, error: null, holds: new Set(), silentMs: 0 },
+             edges: [], underruns: 0, dropped: 0, error: null, holds: new Set(), lastTone: 0 },
     // Called once per picture and at every poll of the keys: a place for other input devices
     // (a gamepad's buttons) to type into the program through page.key().
     inputPollers: [],
@@ -351,7 +351,7 @@
     const a = page.audio;
     if (!a.wanted || a.ctx || a.failed || page.ended) return;
     try {
-      a.ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
+      a.ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'playback' });
       await a.ctx.audioWorklet.addModule('worklet.js');
       if (page.ended) return;
       const node = new AudioWorkletNode(a.ctx, 'whirlbeak-speaker',
@@ -365,6 +365,7 @@
       node.port.postMessage({ mute: a.muted, watch: a.watch });
       node.connect(a.ctx.destination);
       a.node = node;
+      a.lastTone = performance.now();
       if (a.holds.size > 0) a.ctx.suspend().catch(() => {});
     } catch (e) {
       // The program hears of it (audioState) and goes on silently, saying so.
@@ -402,7 +403,15 @@
   page.pollInput = function () {
     for (const poll of page.inputPollers) guarded(poll)();
   };
+  // Silent for a while (the title card, a wait for a key): the context is suspended.
+  function quiet() {
+    const a = page.audio;
+    if (a.node && !a.holds.has('silent') && performance.now() - a.lastTone >= SILENT_MS)
+      holdAudio('silent', true);
+  }
+
   page.sleep = function (ms, then) {
+    quiet();
     const done = () => {
       clearTimeout(timer);
       clearInterval(padTimer);
@@ -437,10 +446,9 @@
     const a = page.audio;
     const samples = HEAP16.slice(ptr >> 1, (ptr >> 1) + n);
     if (samples.some((v) => v !== 0)) {
-      a.silentMs = 0;
+      a.lastTone = performance.now();
       if (a.holds.has('silent')) holdAudio('silent', false);
-    } else if ((a.silentMs += n / 48) >= SILENT_MS) {
-      if (!a.holds.has('silent')) holdAudio('silent', true);
+    } else if (a.holds.has('silent')) {
       return;
     }
     a.node.port.postMessage({ first: first, samples: samples }, [samples.buffer]);
