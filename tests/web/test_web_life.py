@@ -220,6 +220,30 @@ class HiddenTest(Flying):
         self.assertLess(p.eval("Module.whirlbeak.pictures") - start, 40)
         self.assertNoProblems()
 
+    def test_a_key_script_hidden_halfway_gives_the_headless_trace(self):
+        # The keys come at once but for a wait on the help page, whose key wait takes them
+        # whenever they come: a real-time run reads them at the same calls as a headless one.
+        script = "ENTER UP F1 wait:1500 ESC LEFT ESC"
+        with tempfile.TemporaryDirectory() as tmp:
+            ref = os.path.join(tmp, "trace.txt")
+            subprocess.run([WHIRLBEAK, "--video=headless", "--trace=" + ref, "--keys=" + script],
+                           check=True, timeout=60)
+            with open(ref) as f:
+                want = events(f.read().splitlines())
+        p = self.open("?" + urllib.parse.urlencode({"trace": "console", "keys": script}))
+        p.wait(lambda: "key 59" in events(self.trace()), 20, "the help page")
+        other = self.browser.page()
+        other_id = other.send("Target.getTargetInfo")["targetInfo"]["targetId"]
+        self.browser.send("Target.activateTarget", {"targetId": other_id})
+        p.wait(lambda: p.eval("document.hidden"), 10, "the page hidden")
+        time.sleep(2.5)  # longer than the script's wait: nothing of it may pass meanwhile
+        self.assertNotIn("key 27", events(self.trace()))
+        self.browser.send("Target.closeTarget", {"targetId": other_id})
+        self.browser.send("Target.activateTarget", {"targetId": p.send(
+            "Target.getTargetInfo")["targetInfo"]["targetId"]})
+        p.wait(lambda: p.eval(ENDED), 30, "the end of the run")
+        self.assertEqual(events(self.trace()), want)
+
 
 PHONE = {"mobile": True, "deviceScaleFactor": 3}
 
