@@ -25,11 +25,11 @@ TICK = os.sysconf("SC_CLK_TCK")
 PAGE_PROCESSES = (b"--type=renderer", b"--type=gpu-process", b"--utility-sub-type=audio")
 SLOW = {"offline": False, "latency": 150, "downloadThroughput": 200000,
         "uploadThroughput": 200000}
-# The moment the loading bar is first drawn: the page's first paint, after the document's
-# response began to arrive.
+# The moment the loading bar is first drawn: the page's first paint, after the document
+# arrived.
 BAR_SHOWN = ("(() => { const nav = performance.getEntriesByType('navigation')[0]; const paint ="
              " performance.getEntriesByType('paint')[0]; return paint ? paint.startTime - "
-             "nav.responseStart : null; })()")
+             "nav.responseEnd : null; })()")
 
 
 def cpu_seconds(pid):
@@ -87,7 +87,7 @@ def main():
             slow.close()
         print("at 1.6 Mbit/s, 150 ms round trips, gzipped: first picture after navigation "
               "median %.0f ms, max %.0f ms; the loading bar drawn %.0f ms (max %.0f ms) after "
-              "the page's first bytes (%d loads)" % (statistics.median(firsts), max(firsts),
+              "the document arrived (%d loads)" % (statistics.median(firsts), max(firsts),
                                                      statistics.median(bars), max(bars),
                                                      len(firsts)))
     finally:
@@ -108,11 +108,13 @@ def main():
               % (statistics.median(firsts), max(firsts), len(firsts)))
 
         # The flight without the trace: console lines are the DevTools' work, not the page's.
-        for what, query in (("in flight with sound", "?keys=ENTER"), ("at the title card", "")):
+        # At the title card the sound is suspended after 3 silent seconds.
+        for what, query, settle in (("in flight with sound", "?keys=ENTER", 3.0),
+                                    ("at the title card", "", 6.0)):
             page = browser.page()
             page.goto(server.url + "index.html" + query)
             page.wait(lambda: page.eval(READY), 20, "the first picture")
-            time.sleep(4.0)  # the audio context started (and, at the title card, held silent)
+            time.sleep(settle)
             state = page.eval("Module.whirlbeak.audio.ctx && Module.whirlbeak.audio.ctx.state")
             total, by_kind = cpu_share(browser, FLIGHT_S)
             print("CPU %s: %.1f%% of a core (%s; audio context %s)"

@@ -351,7 +351,7 @@
     const a = page.audio;
     if (!a.wanted || a.ctx || a.failed || page.ended) return;
     try {
-      a.ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'playback' });
+      a.ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
       await a.ctx.audioWorklet.addModule('worklet.js');
       if (page.ended) return;
       const node = new AudioWorkletNode(a.ctx, 'whirlbeak-speaker',
