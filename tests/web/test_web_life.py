@@ -133,12 +133,16 @@ class LoadTest(Harness):
         self.assertNoProblems()
 
     def test_a_page_that_cannot_load_says_what_to_do(self):
-        with tempfile.TemporaryDirectory() as tmp:
+        with tempfile.TemporaryDirectory() as tmp, tempfile.TemporaryDirectory() as tmp2:
             server = cdp.Server(page_copy(tmp, ["index.wasm"]))
+            server2 = cdp.Server(page_copy(tmp2, ["index.js"]))
+            self.addCleanup(server2.close)
             cases = [  # what, url, script, the line
                 ("no index.wasm", server.url + "index.html", None,
                  "whirlbeak: could not load index.wasm (HTTP 404); check the connection and "
                  "reload the page"),
+                ("no index.js", server2.url + "index.html", None,
+                 "whirlbeak: could not load index.js; check the connection and reload the page"),
                 ("opened as a file", "file://" + os.path.abspath(WEB_DIR) + "/index.html", None,
                  "whirlbeak: this page was opened as a file, where browsers load no "
                  "WebAssembly: open it through a web server, e.g. `make serve-web`"),

@@ -1,7 +1,7 @@
 // The page around the program: its options from the query string, the canvas scaled 4:3, the
-// keys and gamepads, the speaker's AudioWorklet, the font, a hidden page's pause, and one line
-// on the page for whatever goes wrong. The C++ side reaches all of it through Module.whirlbeak;
-// the page's other scripts (touch controls, sharing) add to it.
+// keys, the font, a hidden page's pause, and one line on the page for whatever goes wrong. The
+// C++ side reaches all of it through Module.whirlbeak; the page's other scripts (sound,
+// gamepads, touch controls, sharing) add to it.
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
@@ -133,13 +133,13 @@
     page.running = false;
     page.ended = true;
     page.exitStatus = status;
-    stopAudio();
+    page.audioStop();
     if (status === 0 && !page.text) say('The game has ended. Reload the page to play again.', true);
   };
   Module['onAbort'] = (what) => {
     page.running = false;
     page.ended = true;
-    stopAudio();
+    page.audioStop();
     const line = typeof WebAssembly !== 'object'
       ? 'whirlbeak: this browser cannot run WebAssembly, which the game needs: ' +
         'open the page in a current Firefox, Chrome, Edge or Safari'
@@ -253,7 +253,7 @@
 
   // A press by KeyboardEvent.code; returns 1 (typed), 2 (full screen) or 0 (nothing).
   page.key = function (code, mods, ch) {
-    resumeAudio();
+    page.audioResume();
     if (!page.running) return 0;
     const r = keyCode(code, mods || 0, ch || 0);
     if (r === 1 && page.wake) page.wake();
@@ -280,15 +280,15 @@
     const touch = 'ontouchstart' in window || (window.matchMedia && matchMedia('(pointer: coarse)').matches);
     if (touch) document.body.classList.add('touch');
     const full = $('full');
-    if (full) full.addEventListener('click', () => { resumeAudio(); toggleFullscreen(); });
+    if (full) full.addEventListener('click', () => { page.audioResume(); toggleFullscreen(); });
     const mute = $('mute');
     if (mute) mute.addEventListener('click', () => {
-      resumeAudio();
+      page.audioResume();
       page.audio.muted = !page.audio.muted;
       mute.setAttribute('aria-pressed', String(page.audio.muted));
       mute.textContent = page.audio.muted ? 'Unmute' : 'Mute';
       if (page.audio.node) page.audio.node.port.postMessage({ mute: page.audio.muted });
-      holdAudio('muted', page.audio.muted);
+      page.audioHold('muted', page.audio.muted);
     });
     document.addEventListener('visibilitychange', () => setHidden(document.hidden));
     window.addEventListener('resize', fit);
@@ -306,7 +306,7 @@
   function setHidden(hidden) {
     if (hidden === page.hidden) return;
     page.hidden = hidden;
-    holdAudio('hidden', hidden);
+    page.audioHold('hidden', hidden);
     if (!page.running) return;
     if (hidden) {
       _whirlbeak_hold(1);
@@ -318,66 +318,6 @@
     if (then) then();
   }
   page.setHidden = setHidden;
-
-  // ---- sound ----
-
-  function resumeAudio() {
-    const c = page.audio.ctx;
-    if (c && c.state === 'suspended' && page.audio.holds.size === 0) c.resume().catch(() => {});
-  }
-
-  // Suspends the context while any reason holds it (hidden, muted, silent), resumes it after.
-  function holdAudio(why, on) {
-    const a = page.audio;
-    if (on) a.holds.add(why);
-    else a.holds.delete(why);
-    const c = a.ctx;
-    if (!c || c.state === 'closed') return;
-    if (a.holds.size > 0 && c.state === 'running') {
-      c.suspend().catch(() => {});
-      if (a.node) a.node.port.postMessage({ flush: true });
-    } else if (a.holds.size === 0) {
-      resumeAudio();
-    }
-  }
-
-  function stopAudio() {
-    const a = page.audio;
-    a.wanted = false;
-    if (a.ctx && a.ctx.state !== 'closed') a.ctx.close().catch(() => {});
-  }
-
-  async function startAudio() {
-    const a = page.audio;
-    if (!a.wanted || a.ctx || a.failed || page.ended) return;
-    try {
-      a.ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
-      await a.ctx.audioWorklet.addModule('worklet.js');
-      if (page.ended) return;
-      const node = new AudioWorkletNode(a.ctx, 'whirlbeak-speaker',
-        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
-      node.port.onmessage = (e) => {
-        const m = e.data;
-        for (const edge of m.edges) a.edges.push(edge);
-        a.underruns = m.underruns;
-        a.dropped = m.dropped;
-      };
-      node.port.postMessage({ mute: a.muted, watch: a.watch });
-      node.connect(a.ctx.destination);
-      a.node = node;
-      a.lastTone = performance.now();
-      if (a.holds.size > 0) a.ctx.suspend().catch(() => {});
-    } catch (e) {
-      // The program hears of it (audioState) and goes on silently, saying so.
-      a.failed = true;
-      a.error = describe(e);
-      console.info('whirlbeak: the sound could not start: ' + a.error);
-      if (a.ctx) a.ctx.close().catch(() => {});
-    }
-  }
-
-  // After this long of silence the context is suspended, until the next tone.
-  const SILENT_MS = 3000;
 
   // ---- what the C++ side calls ----
 
@@ -397,21 +337,14 @@
     if (page.pictures++ === 0) {
       page.firstPicture = performance.now();
       if (window.whirlbeakLoad) whirlbeakLoad.done();
-      setTimeout(startAudio, 0);  // the context's start-up would delay the first picture
+      setTimeout(page.audioStart, 0);  // the context's start-up would delay the first picture
     }
   });
   page.pollInput = function () {
     for (const poll of page.inputPollers) guarded(poll)();
   };
-  // Silent for a while (the title card, a wait for a key): the context is suspended.
-  function quiet() {
-    const a = page.audio;
-    if (a.node && !a.holds.has('silent') && performance.now() - a.lastTone >= SILENT_MS)
-      holdAudio('silent', true);
-  }
-
   page.sleep = function (ms, then) {
-    quiet();
+    page.audioQuiet();
     const done = () => {
       clearTimeout(timer);
       clearInterval(padTimer);
@@ -419,45 +352,13 @@
       if (page.hidden) page.held = then;
       else then();
     };
-    const timer = setTimeout(done, ms);
+    // A browser timer takes at most 2^31 - 1 ms: a longer wait (one for a key with nothing
+    // else due) sets none, and only a key ends it.
+    const timer = ms < 2147483647 ? setTimeout(done, ms) : null;
     // The Gamepad API has no events for buttons: while the program sleeps, the gamepads are
     // looked at about once a frame of the display, so that a press ends a wait for a key.
     const padTimer = page.padPoll ? setInterval(page.padPoll, 16) : null;
     page.wake = done;
   };
-  // 0: the page can play; 1: no AudioWorklet in this browser; 2: not a secure context (plain
-  // http from another host), where browsers give the page none.
-  page.audioOpen = function () {
-    if (window.isSecureContext === false) return 2;
-    if (typeof AudioContext !== 'function' || typeof AudioWorkletNode !== 'function') return 1;
-    page.audio.wanted = true;
-    if (page.pictures > 0) setTimeout(startAudio, 0);
-    return 0;
-  };
-  page.audioState = function () {
-    const a = page.audio;
-    if (a.failed) return 2;
-    if (!a.node) return 0;
-    if (a.ctx.state === 'running') return 1;
-    // Suspended for silence: the program goes on sending, and a tone resumes the context.
-    return a.holds.size === 1 && a.holds.has('silent') ? 1 : 0;
-  };
-  page.audioPlay = guarded(function (ptr, n, first) {
-    const a = page.audio;
-    const samples = HEAP16.slice(ptr >> 1, (ptr >> 1) + n);
-    if (samples.some((v) => v !== 0)) {
-      a.lastTone = performance.now();
-      if (a.holds.has('silent')) holdAudio('silent', false);
-    } else if (a.holds.has('silent')) {
-      return;
-    }
-    a.node.port.postMessage({ first: first, samples: samples }, [samples.buffer]);
-  });
-  page.audioClose = function () {
-    const a = page.audio;
-    a.wanted = false;
-    if (a.node) a.node.port.postMessage({ flush: true });
-  };
-
   Module['whirlbeak'] = page;
 })();

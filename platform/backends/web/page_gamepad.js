@@ -7,7 +7,12 @@
   // The gamepads in use, by their index in navigator.getGamepads(): the id each had when it
   // came. The gamepads are looked at only once the browser has seen one (gamepadconnected).
   const gamepads = { on: false, seen: false, known: new Map() };
-  window.addEventListener('gamepadconnected', () => { gamepads.seen = true; });
+  // A wait that began before sets no poll: it is woken to begin again with one.
+  window.addEventListener('gamepadconnected', () => {
+    const first = !gamepads.seen;
+    gamepads.seen = true;
+    if (first && gamepads.on && page.wake) page.wake();
+  });
 
   page.gamepads = function (on) {
     gamepads.on = on;

@@ -31,18 +31,15 @@ EM_JS(void, web_present, (const std::uint8_t* rgba, int x, int y, int w, int h),
 EM_JS(void, web_poll_input, (), { Module.whirlbeak.pollInput(); });
 // Whether the page reads the gamepads (--gamepad).
 EM_JS(void, web_gamepads, (int on), { Module.whirlbeak.gamepads(on != 0); });
-// Sleeps ms milliseconds, or less when a key arrives; the browser runs its events meanwhile.
-// The program goes on as a user callback, so that the runtime exits as usual once main returns.
+// Sleeps ms milliseconds, or less when a key arrives; with ms infinite, until a key arrives.
+// The browser runs its events meanwhile. The program goes on as a user callback, so that the
+// runtime exits as usual once main returns.
 EM_JS(void, web_sleep, (double ms), {
     Asyncify.handleSleep(function(wake) {
         Module.whirlbeak.sleep(
             ms, function() { callUserCallback(wake); });
     });
 });
-
-// A browser timer takes at most 2^31 - 1 ms (a longer one fires at once): a wait for a key
-// with nothing scripted wakes once a second.
-constexpr double kLongestSleepMs = 1000.0;
 
 KeyBuffer* g_keys = nullptr;
 class WebBackend;
@@ -93,7 +90,7 @@ class WebBackend final : public Backend {
         if (left <= 0) return;
         // A held direction's next repeat wakes the wait too.
         const double repeat = pads_ ? std::max(0.0, pads_->next_due() - t) : left;
-        web_sleep(std::min({left, longest, repeat, kLongestSleepMs}));
+        web_sleep(std::min({left, longest, repeat}));
     }
 
     void poll() override {
