@@ -51,6 +51,7 @@
       a.node = node;
       a.lastTone = performance.now();
       if (a.holds.size > 0) a.ctx.suspend().catch(() => {});
+      quiet();  // the program may be in a long wait already
     } catch (e) {
       // The program hears of it (audioState) and goes on silently, saying so.
       a.failed = true;
@@ -64,10 +65,21 @@
   const SILENT_MS = 3000;
 
   // Silent for a while (the title card, a wait for a key): the context is suspended.
+  // Looked at as the program begins each wait; a wait that may last (one for a key) leaves
+  // one timer for the moment the silence has lasted long enough.
+  let quietTimer = null;
   function quiet() {
     const a = page.audio;
-    if (a.node && !a.holds.has('silent') && performance.now() - a.lastTone >= SILENT_MS)
+    if (!a.node || a.holds.has('silent') || quietTimer !== null) return;
+    const left = a.lastTone + SILENT_MS - performance.now();
+    if (left <= 0) {
       holdAudio('silent', true);
+      return;
+    }
+    quietTimer = setTimeout(() => {
+      quietTimer = null;
+      quiet();
+    }, left);
   }
 
   // 0: the page can play; 1: no AudioWorklet in this browser; 2: not a secure context (plain
