@@ -5,14 +5,11 @@
 #   terminal.sh CASE WHIRLBEAK WORKDIR      CASE: ends | tiny | auto | job-control
 set -u
 case_name=$1 bin=$2 work=$3
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/captures.sh"
+source "$(dirname "$0")/../lib/tmux.sh"
 fresh_workdir
-command -v tmux >/dev/null || fail "tmux is not installed (tools/install-deps.sh test)"
-command -v python3 >/dev/null || fail "python3 is not installed"
-
-sock="whirlbeak-rel-$case_name-$$"
-tmx() { tmux -L "$sock" -f /dev/null "$@"; }
-at_exit "tmux -L '$sock' kill-server"
+need python3
+start_tmux "rel-$case_name"
 
 pid=
 video=--video=terminal
@@ -42,7 +39,6 @@ RUN
   at_exit "kill -KILL $pid"
   wait_for "$name's picture" 20 pane_has "$name" '[34]8;5;'
 }
-pane_has() { tmx capture-pane -e -p -t "$1" | grep -Eq -- "$2"; }
 # The sky without the title card's red title: the game is in flight.
 # (Only what is seen counts: a blank cell keeps the ink colour it had, unseen.)
 in_flight() {

@@ -18,13 +18,11 @@ set -euo pipefail
 bin=$1
 scenario=$2
 work=$3
-rm -rf "$work"
-mkdir -p "$work"
-sock="whirlbeak-$scenario-$$"
-tmx() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { tmx kill-server 2>/dev/null || true; }
-trap cleanup EXIT
+source "$(dirname "$0")/../lib/tmux.sh"
+fresh_workdir
+start_tmux "$scenario"
 
+# What a failure shows besides its reason: the pane and the trace's last lines.
 fail() {
   echo "FAIL ($scenario): $*" >&2
   echo "--- pane:" >&2
@@ -33,18 +31,6 @@ fail() {
   exit 1
 }
 
-# wait_for DESCRIPTION SECONDS COMMAND...: polls COMMAND every 50 ms.
-wait_for() {
-  local what=$1 secs=$2
-  shift 2
-  local tries=$((secs * 20))
-  while ((tries-- > 0)); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  fail "timed out waiting for $what"
-}
-pane_has() { tmx capture-pane -e -p -t game | grep -Eq -- "$1"; }
 have_file() { [[ -s $work/$1 ]]; }
 # The pane shows the same thing twice, 200 ms apart.
 pane_steady() {
@@ -103,12 +89,12 @@ fi
 
 wait_for "the program to start" 10 have_file pid
 pid=$(cat "$work/pid")
-wait_for "the title card" 10 pane_has "$any_colour"
+wait_for "the title card" 10 pane_has game "$any_colour"
 [[ $(modes) == "1 0 "* ]] || fail "alternate screen and hidden cursor expected while running: $(modes)"
 
 fly() {
   tmx send-keys -t game Enter
-  wait_for "the sky (cyan)" 10 pane_has "$cyan"
+  wait_for "the sky (cyan)" 10 pane_has game "$cyan"
 }
 
 expect_status=0
@@ -119,12 +105,12 @@ case $scenario in
     tmx send-keys -t game Up
     tmx send-keys -t game K
     tmx send-keys -t game F1
-    wait_for "the help page (red)" 10 pane_has "$red"
+    wait_for "the help page (red)" 10 pane_has game "$red"
     if tmx capture-pane -p -t game | grep -Eiq 'alsa|pulse|jack|sdl|warning'; then
       fail "something else wrote on the game's screen"
     fi
     tmx send-keys -t game x
-    wait_for "the sky after the help page" 10 pane_has "$cyan"
+    wait_for "the sky after the help page" 10 pane_has game "$cyan"
     tmx send-keys -t game Escape
     expect_end="end esc"
     ;;
@@ -134,7 +120,7 @@ case $scenario in
     tmx send-keys -t game Right
     sleep 1  # pictures of the flight, each sent as changes
     tmx send-keys -t game F1
-    wait_for "the help page (red)" 10 pane_has "$red"
+    wait_for "the help page (red)" 10 pane_has game "$red"
     wait_for "the help page to be drawn" 10 pane_steady
     tmx capture-pane -e -p -t game > "$work/changes"
     clears=$(count_clears)
@@ -146,7 +132,7 @@ case $scenario in
       fail "the help page drawn as changes looks different from its whole redraw"
     grep -q ' key 12$' "$work/trace.txt" && fail "Ctrl+L reached the game as a key"
     tmx send-keys -t game x
-    wait_for "the sky after the help page" 10 pane_has "$cyan"
+    wait_for "the sky after the help page" 10 pane_has game "$cyan"
     tmx send-keys -t game Escape
     expect_end="end esc"
     ;;
@@ -189,7 +175,7 @@ status=$(cat "$work/status")
 [[ $status == "$expect_status" ]] || fail "exit status $status, expected $expect_status"
 diff -u "$work/before" "$work/after" >&2 || fail "stty -a differs after the run"
 [[ $(modes) == "$fresh_modes" ]] || fail "screen modes after the run: $(modes), before: $fresh_modes"
-if pane_has '[34]8;[25];'; then fail "the picture is still on the screen"; fi
+if pane_has game '[34]8;[25];'; then fail "the picture is still on the screen"; fi
 
 if [[ -n $expect_end ]]; then
   last=$(tail -n 1 "$work/trace.txt" | cut -d' ' -f2-)
