@@ -13,7 +13,7 @@ llvm=${LLVM_SUFFIX:--14}
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 
-clang$llvm -O2 -c tools/coverage_name.c -o "$build/coverage_name.o"
+clang$llvm -O2 -c tests/support/coverage_name.c -o "$build/coverage_name.o"
 # The programs to read the counters' map from: every executable and module target of the build,
 # from CMake's file API (a build directory also keeps programs of targets since removed).
 mkdir -p "$build/.cmake/api/v1/query"
