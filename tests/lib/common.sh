@@ -27,7 +27,8 @@ need() {
 
 # Nothing sleeps a fixed time for a program: each step waits, with a timeout, for what it needs,
 # so a slow or loaded machine only makes the run longer.
-# within SECONDS COMMAND...: true once COMMAND succeeds, tried every 20 ms; false at the timeout.
+# within SECONDS COMMAND...: true once COMMAND succeeds, tried every 20 ms; false when SECONDS
+# (whole ones) have passed.
 within() {
   local now=${EPOCHREALTIME//[!0-9]/}
   local end=$((now + $1 * 1000000))
