@@ -169,7 +169,8 @@ int gamepad(plat::Backend& b, plat::KeyBuffer& kb, std::vector<std::string>& tol
                                           {SDL_CONTROLLER_AXIS_LEFTX, 12000},
                                           {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767}};
     for (auto [axis, value] : pushes)
-        tap(*pad, [axis, value](VirtualPad& p, bool d) { p.axis(axis, d ? value : 0); });
+        tap(*pad,
+            [axis = axis, value = value](VirtualPad& p, bool d) { p.axis(axis, d ? value : 0); });
     report("taps", drain(kb));
 
     // Held: when each keystroke arrived, in ms from the press, until eight did; then what came
