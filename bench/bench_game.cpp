@@ -17,7 +17,7 @@
 #include "clouds/clouds.h"
 #include "game/whirlbeak.h"
 #include "in_process.h"
-#include "platform/run_hooks.h"
+#include "platform/run/hooks.h"
 #include "scene.h"
 
 namespace {

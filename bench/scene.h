@@ -4,10 +4,10 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
-#include "platform/graphics_binding.h"
-#include "platform/platform.h"
-#include "platform/run_hooks.h"
+#include "platform/dos/graphics.h"
+#include "platform/dos/graphics_binding.h"
+#include "platform/dos/start.h"
+#include "platform/run/hooks.h"
 
 namespace bench {
 
@@ -15,7 +15,7 @@ inline plat::Screen& open_scene() {
     plat::discard_run();
     char name[] = "whirlbeak_bench", video[] = "--video=headless";
     char* argv[] = {name, video, nullptr};
-    platform::start(2, argv);
+    plat::start(2, argv);
     std::int16_t driver = 9, mode = 0;
     initgraph(&driver, &mode, "");
     setfillstyle(1, 3);

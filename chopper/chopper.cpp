@@ -1,7 +1,7 @@
 #include "chopper/chopper.h"
 
-#include "platform/graphics.h"
-#include "platform/services.h"
+#include "platform/dos/graphics.h"
+#include "platform/dos/services.h"
 
 namespace {
 

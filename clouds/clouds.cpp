@@ -1,7 +1,7 @@
 #include "clouds/clouds.h"
 
-#include "platform/graphics.h"
-#include "platform/services.h"
+#include "platform/dos/graphics.h"
+#include "platform/dos/services.h"
 
 clouds::clouds(std::int16_t sdir, std::int16_t srate, std::int16_t strack, std::int16_t sx) {
     track = strack;

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/graphics_binding.h"
-#include "platform/heap.h"
-#include "platform/platform.h"
-#include "platform/services.h"
+#include "platform/dos/graphics.h"
+#include "platform/dos/graphics_binding.h"
+#include "platform/dos/heap.h"
+#include "platform/dos/services.h"
+#include "platform/dos/start.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void start_once() {
     started = true;
     char a0[] = "fuzz", a1[] = "--video=headless";
     char* argv[] = {a0, a1, nullptr};
-    platform::start(2, argv);
+    plat::start(2, argv);
     std::int16_t d = 9, m = 0;
     initgraph(&d, &m, "");
 }

@@ -7,10 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/backend.h"
-#include "platform/hershey.h"
-#include "platform/options.h"
-#include "platform/script.h"
+#include "platform/input/script.h"
+#include "platform/render/hershey.h"
+#include "platform/run/backend.h"
+#include "platform/run/options.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "game/whirlbeak.h"
-#include "platform/platform.h"
+#include "platform/dos/start.h"
 
 int main(int argc, char** argv) {
-    platform::start(argc, argv);
+    plat::start(argc, argv);
     whirlbeak* game = new whirlbeak;
     game->run();
     delete game;

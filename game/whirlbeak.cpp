@@ -5,8 +5,8 @@
 #include "chopper/chopper.h"
 #include "clouds/clouds.h"
 #include "guy/guy.h"
-#include "platform/graphics.h"
-#include "platform/services.h"
+#include "platform/dos/graphics.h"
+#include "platform/dos/services.h"
 
 namespace {
 

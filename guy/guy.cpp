@@ -1,7 +1,7 @@
 #include "guy/guy.h"
 
-#include "platform/graphics.h"
-#include "platform/services.h"
+#include "platform/dos/graphics.h"
+#include "platform/dos/services.h"
 
 // The pilot's box is the 11 x 11 square from (x - 5, y + 5) to (x + 5, y + 15): it holds the
 // whole figure, so that each step takes the figure away from its old place.

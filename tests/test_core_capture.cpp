@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/palette.h"
-#include "platform/png.h"
-#include "platform/trace.h"
-#include "platform/wav.h"
+#include "platform/capture/atomic_file.h"
+#include "platform/capture/png.h"
+#include "platform/capture/trace.h"
+#include "platform/capture/wav.h"
+#include "platform/render/palette.h"
 #include "png_reader.h"
 
 namespace fs = std::filesystem;
@@ -227,7 +227,7 @@ class WavTest : public Dir {
         plat::WavWriter w;
         std::string err;
         EXPECT_TRUE(w.open(at("s.wav"), volume, err)) << err;
-        plat::tones::Timeline speaker;
+        plat::sound::Timeline speaker;
         speaker.attach(w);
         for (const Change& c : changes) speaker.set(c.t_ms, c.hz);
         EXPECT_TRUE(w.finish(end_ms, err)) << err;

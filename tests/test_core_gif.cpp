@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/gif.h"
-#include "platform/palette.h"
+#include "platform/capture/gif.h"
+#include "platform/render/palette.h"
 #include "tests/support/gif_read.h"
 #include "tests/support/scratch_dir.h"
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/keybuffer.h"
-#include "platform/script.h"
+#include "platform/input/keybuffer.h"
+#include "platform/input/script.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/record.h"
-#include "platform/script.h"
+#include "platform/capture/record.h"
+#include "platform/input/script.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gamepad.h"
-#include "platform/keybuffer.h"
+#include "platform/input/gamepad_keys.h"
+#include "platform/input/keybuffer.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/screen.h"
+#include "platform/render/screen.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <sstream>
 #include <string>
 
-#include "platform/font8x8.h"
-#include "platform/font_file.h"
-#include "platform/hershey.h"
-#include "platform/screen.h"
+#include "platform/dos/font_file.h"
+#include "platform/render/font8x8.h"
+#include "platform/render/hershey.h"
+#include "platform/render/screen.h"
 
 namespace {
 

@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "chopper/chopper.h"
-#include "platform/graphics.h"
-#include "platform/graphics_binding.h"
-#include "platform/palette.h"
-#include "platform/platform.h"
+#include "platform/dos/graphics.h"
+#include "platform/dos/graphics_binding.h"
+#include "platform/dos/start.h"
+#include "platform/render/palette.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ int main(int argc, char** argv) {
     }
     char name[] = "whirlbeak_icon", video[] = "--video=headless";
     char* args[] = {name, video, nullptr};
-    platform::start(2, args);
+    plat::start(2, args);
     std::int16_t driver = 9, mode = 0;
     initgraph(&driver, &mode, "");
     setfillstyle(1, kBackground);

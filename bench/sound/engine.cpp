@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/audio.h"
-#include "platform/clock.h"
+#include "platform/run/clock.h"
+#include "platform/sound/speaker.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_speaker_engine: %s\n", why.c_str());
         return 3;
     }
-    plat::tones::Timeline timeline;
+    plat::sound::Timeline timeline;
     timeline.attach(*speaker);
     auto set = [&](unsigned hz) {
-        const plat::tones::Change c = timeline.set(plat::wall_ms(), hz);
+        const plat::sound::Change c = timeline.set(plat::wall_ms(), hz);
         const double ms = epoch_ms + static_cast<double>(c.at) / 48.0;
         if (hz)
             std::fprintf(out, "%.3f sound %u\n", ms, hz);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/term_picture.h"
+#include "platform/backends/terminal/terminal_picture.h"
 
 namespace {
 

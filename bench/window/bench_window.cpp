@@ -14,8 +14,8 @@
 
 #include "chopper/chopper.h"
 #include "clouds/clouds.h"
-#include "platform/screen.h"
-#include "platform/window/picture.h"
+#include "platform/backends/window/window_picture.h"
+#include "platform/render/screen.h"
 #include "scene.h"
 
 namespace {

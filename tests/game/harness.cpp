@@ -12,7 +12,7 @@
 #include <set>
 #include <sstream>
 
-#include "platform/palette.h"
+#include "platform/render/palette.h"
 #include "png_reader.h"
 
 #ifndef WHIRLBEAK_BIN

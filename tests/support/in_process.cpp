@@ -1,7 +1,7 @@
 #include "in_process.h"
 
-#include "platform/platform.h"
-#include "platform/run_hooks.h"
+#include "platform/dos/start.h"
+#include "platform/run/hooks.h"
 
 namespace wbt {
 namespace {
@@ -25,7 +25,7 @@ int run_in_process(const InProcess& how, const std::function<void()>& body) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     try {
-        platform::start(static_cast<int>(args.size()), argv.data());
+        plat::start(static_cast<int>(args.size()), argv.data());
         body();
         return plat::finish_run();
     } catch (const RunEnded& e) {

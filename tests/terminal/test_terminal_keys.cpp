@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal/term_keys.h"
+#include "platform/backends/terminal/terminal_keys.h"
 
 namespace {
 

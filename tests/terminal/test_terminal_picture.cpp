@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fake_env.h"
-#include "platform/terminal/term_picture.h"
+#include "platform/backends/terminal/terminal_picture.h"
 
 namespace {
 

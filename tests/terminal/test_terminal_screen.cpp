@@ -12,8 +12,8 @@
 
 #include "../game/harness.h"
 #include "fake_env.h"
-#include "platform/terminal/term_chafa.h"
-#include "platform/terminal/term_picture.h"
+#include "platform/backends/terminal/terminal_chafa.h"
+#include "platform/backends/terminal/terminal_picture.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The page's key presses by KeyboardEvent.code, as the console's key codes.
 #include <gtest/gtest.h>
 
-#include "platform/web/web_keys.h"
+#include "platform/backends/web/web_keys.h"
 
 using namespace plat::web;
 

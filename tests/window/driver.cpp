@@ -24,11 +24,11 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio.h"
-#include "platform/backend.h"
-#include "platform/clock.h"
-#include "platform/keybuffer.h"
-#include "platform/screen.h"
+#include "platform/input/keybuffer.h"
+#include "platform/render/screen.h"
+#include "platform/run/backend.h"
+#include "platform/run/clock.h"
+#include "platform/sound/speaker.h"
 #include "virtual_pad.h"
 
 namespace {
@@ -266,13 +266,13 @@ int main(int argc, char** argv) {
         };
         for (const double at : starts) {
             sleep_ms(at - plat::wall_ms());
-            sp->change({plat::tones::sample_at(plat::wall_ms()),
+            sp->change({plat::sound::sample_at(plat::wall_ms()),
                         static_cast<unsigned>(std::atoi(argv[3]))});
             const auto on = std::chrono::steady_clock::now().time_since_epoch();
             std::printf("on %.6f\n", std::chrono::duration<double>(on).count());
             std::fflush(stdout);
             sleep_ms(std::atof(argv[2]));
-            sp->change({plat::tones::sample_at(plat::wall_ms()), 0});
+            sp->change({plat::sound::sample_at(plat::wall_ms()), 0});
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         sp->close();

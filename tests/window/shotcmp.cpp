@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/window/picture.h"
+#include "platform/backends/window/window_picture.h"
 #include "png_reader.h"
 
 namespace {

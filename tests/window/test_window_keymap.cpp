@@ -1,7 +1,7 @@
 // SDL key presses and text as the console's key codes.
 #include <gtest/gtest.h>
 
-#include "platform/window/keymap.h"
+#include "platform/backends/window/window_keys.h"
 
 using plat::window::map_key_down;
 using plat::window::map_text_char;

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/palette.h"
-#include "platform/window/picture.h"
+#include "platform/backends/window/window_picture.h"
+#include "platform/render/palette.h"
 
 using namespace plat;
 using namespace plat::window;

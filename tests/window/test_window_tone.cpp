@@ -8,11 +8,11 @@
 #include <iterator>
 #include <vector>
 
-#include "platform/audio/device_clock.h"
-#include "platform/audio/tone.h"
-#include "platform/wav.h"
+#include "platform/capture/wav.h"
+#include "platform/sound/device_clock.h"
+#include "platform/sound/tone_renderer.h"
 
-using plat::audio::ToneRenderer;
+using plat::sound::ToneRenderer;
 
 namespace {
 
@@ -98,9 +98,9 @@ TEST(Tone, SeekAppliesChangesThatAreDue) {
 // several changes on one sample, a change dated before the last one. (Tones whose half cycle is a
 // whole number of samples, where the device's box filter leaves the wave as it is.)
 TEST(Tone, DeviceAndWavFileReadOneTimelineAlike) {
-    struct Device final : plat::tones::Reader {
+    struct Device final : plat::sound::Reader {
         ToneRenderer tone{33, false};
-        void change(const plat::tones::Change& c) override { tone.change(c); }
+        void change(const plat::sound::Change& c) override { tone.change(c); }
     } device;
     char path[] = "/tmp/whirlbeak-tone-XXXXXX";
     const int fd = ::mkstemp(path);
@@ -110,7 +110,7 @@ TEST(Tone, DeviceAndWavFileReadOneTimelineAlike) {
     std::string err;
     ASSERT_TRUE(wav.open(path, 33, err)) << err;
 
-    plat::tones::Timeline speaker;
+    plat::sound::Timeline speaker;
     speaker.attach(wav);
     speaker.attach(device);
     const struct {
@@ -143,7 +143,7 @@ TEST(Tone, DeviceAndWavFileReadOneTimelineAlike) {
 
 // ---- The device's clock from its callbacks ----
 
-using plat::audio::DeviceClock;
+using plat::sound::DeviceClock;
 
 // A device whose stream plays sample p at wall time line + p / 48 (ms): its callbacks for
 // buffers of 256 samples come at or after that line, by a jitter that never moves the mapping.

@@ -1,0 +1,174 @@
+// The speaker on SDL's sound device: each change is stamped with the wall clock when it is
+// made and rendered at its own sample a fixed latency later, whatever buffer that sample falls
+// in. The device's own clock, as its callbacks show it, says which sample is due.
+#include <SDL2/SDL.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include "platform/run/clock.h"
+#include "platform/sound/device_clock.h"
+#include "platform/sound/speaker.h"
+#include "platform/sound/tone_renderer.h"
+
+namespace plat {
+namespace {
+
+constexpr int kRate = sound::ToneRenderer::kRate;
+
+// Keeps what the sound libraries write to standard error (ALSA's complaints when no device
+// opens) off the user's screen while it lives.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved_ >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStderr() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved_ = -1;
+};
+
+// ALSA reports a recovered underrun, and other trouble it has already dealt with, by printing
+// "ALSA lib ..." lines on standard error in the middle of the game. SDL loads the library itself,
+// so its error hook is reached through the copy SDL loaded; the run says what matters (a lost
+// device) in its own words.
+extern "C" {
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
+                                  const char* fmt, ...);
+static void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
+}
+
+void quiet_alsa_errors() {
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (driver == nullptr || std::strcmp(driver, "alsa") != 0) return;
+    void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
+    if (lib == nullptr) return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) {
+        set(&alsa_quiet);
+    }
+    dlclose(lib);  // SDL keeps it loaded while its sound lives
+}
+
+class SdlSpeaker final : public Speaker {
+  public:
+    explicit SdlSpeaker(int volume) : tone_(volume) {}
+    ~SdlSpeaker() override { close(); }
+
+    bool open(std::string& why) override {
+        if (dev_ != 0) return true;
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        setenv("PULSE_LATENCY_MSEC", "20", 0);  // unless the user chose one
+        QuietStderr quiet;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            why = std::string("no sound device: ") + SDL_GetError();
+            return false;
+        }
+        SDL_AudioSpec want{};
+        want.freq = kRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = samples_wanted();
+        want.callback = &SdlSpeaker::callback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // SDL converts to whatever the device wants; the wave is made at 48 kHz mono.
+        dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (dev_ == 0) {
+            why = std::string("no sound device: ") + SDL_GetError();
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return false;
+        }
+        // The program's clock is played one buffer and a guard behind the device's line, so
+        // that every change of a buffer's span is known when it is rendered.
+        quiet_alsa_errors();
+        clock_ = sound::DeviceClock(1000.0 * have.samples / have.freq + kGuardMs);
+        SDL_PauseAudioDevice(dev_, 0);
+        return true;
+    }
+
+    void change(const sound::Change& c) override {
+        if (dev_ == 0) return;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (tone_.pending() > kMaxPending) return;  // the device stopped taking samples
+        tone_.change(c);
+    }
+
+    bool lost() const override {
+        // A removed device keeps calling back like SDL's dummy driver, but it is stopped.
+        return dev_ != 0 && SDL_GetAudioDeviceStatus(dev_) == SDL_AUDIO_STOPPED;
+    }
+
+    void close() override {
+        if (dev_ == 0) return;
+        // A lost device is closed on a thread of its own while the run goes on: standard
+        // error, the run's too, stays as it is then.
+        std::optional<QuietStderr> quiet;
+        if (!lost()) quiet.emplace();
+        SDL_CloseAudioDevice(dev_);
+        dev_ = 0;
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    }
+
+  private:
+    static constexpr std::size_t kMaxPending = 100000;
+
+    static void SDLCALL callback(void* self, Uint8* stream, int len) {
+        static_cast<SdlSpeaker*>(self)->fill(reinterpret_cast<std::int16_t*>(stream),
+                                             len / static_cast<int>(sizeof(std::int16_t)));
+    }
+
+    void fill(std::int16_t* out, int n) {
+        const std::int64_t due = clock_.at(wall_ms(), device_position_);
+        device_position_ += n;
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (due != tone_.position()) tone_.seek(due);
+        tone_.render(out, n);
+    }
+
+    // The buffer the callback fills: small, since the program's clock is played one buffer
+    // behind the device's line. The server keeps its own 20 ms so as not to run dry on a busy
+    // machine: libpulse (SDL's own driver, and ALSA's pulse plugin) takes that from the
+    // environment. SDL's pulse driver keeps a steadier pace with the larger buffer.
+    static int samples_wanted() {
+        const char* driver = SDL_GetCurrentAudioDriver();
+        return driver && std::strcmp(driver, "pulseaudio") == 0 ? 512 : 256;
+    }
+
+    sound::ToneRenderer tone_;
+    std::mutex mutex_;
+    SDL_AudioDeviceID dev_ = 0;
+    static constexpr double kGuardMs = 1.5;
+    sound::DeviceClock clock_{kGuardMs};
+    std::int64_t device_position_ = 0;  // of the next buffer, on the audio thread
+};
+
+}  // namespace
+
+extern const SinkEntry sdl_sound_sink{"sdl", [](int volume) -> std::unique_ptr<Speaker> {
+                                          return std::make_unique<SdlSpeaker>(volume);
+                                      }};
+
+}  // namespace plat

@@ -1,0 +1,111 @@
+// The speaker in the browser: the desktop's tone renderer, run on the page's main thread up to
+// the present moment and handed in chunks to an AudioWorklet, which plays them a fixed margin
+// later. The page makes its AudioContext after the first picture and resumes it at the first
+// key or touch; until then the wave is skipped, not queued.
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "platform/backends/web/web_js.h"
+#include "platform/sound/speaker.h"
+#include "platform/sound/tone_renderer.h"
+
+namespace plat {
+namespace {
+
+constexpr int kRate = sound::kRate;
+
+// Whether the page can play at all; the page starts its context after the first picture.
+EM_JS(int, web_audio_open, (), { return Module.whirlbeak.audioOpen() ? 1 : 0; });
+// 0: not yet running (no context, suspended, or its worklet still loading); 1: running;
+// 2: failed for good.
+EM_JS(int, web_audio_state, (), { return Module.whirlbeak.audioState(); });
+EM_JS(void, web_audio_play, (const std::int16_t* samples, int n, double first),
+      { Module.whirlbeak.audioPlay(samples, n, first); });
+EM_JS(void, web_audio_close, (), { Module.whirlbeak.audioClose(); });
+
+class WebSpeaker;
+WebSpeaker* g_live = nullptr;
+
+class WebSpeaker final : public Speaker {
+  public:
+    // The page's wave is the renderer's square wave without the desktop speaker's band filter:
+    // the browser's own output stage follows, and the page's tone checks read its edges.
+    explicit WebSpeaker(int volume) : tone_(volume, false) {}
+    ~WebSpeaker() override { close(); }
+
+    bool open(std::string& why) override {
+        if (!web_audio_open()) {
+            why = "no Web Audio worklet in this browser (it needs https or localhost)";
+            return false;
+        }
+        g_live = this;
+        return true;
+    }
+
+    void change(const sound::Change& c) override {
+        if (g_live != this) return;
+        pump_to(c.at);
+        tone_.change(c);
+    }
+
+    bool lost() const override { return g_live == this && web_audio_state() == 2; }
+
+    void close() override {
+        if (g_live != this) return;
+        g_live = nullptr;
+        web_audio_close();
+    }
+
+    // Renders and hands on the wave up to sample `to`; while no context runs, the stream only
+    // moves on.
+    void pump_to(std::int64_t to) {
+        if (web_audio_state() != 1) {
+            if (to > tone_.position()) tone_.seek(to);
+            buf_.clear();
+            return;
+        }
+        // After a long stall (a hidden tab) the lost time is skipped, not played late.
+        if (to - tone_.position() > kRate / 4) {
+            buf_.clear();
+            tone_.seek(to - kRate / 100);
+        }
+        if (tone_.position() >= to) return;
+        if (buf_.empty()) first_ = tone_.position();
+        const std::size_t had = buf_.size();
+        buf_.resize(had + static_cast<std::size_t>(to - tone_.position()));
+        tone_.render(buf_.data() + had, static_cast<int>(buf_.size() - had));
+        // Handed on in batches: each message costs the worklet's thread more than its samples.
+        if (buf_.size() >= kBatch) {
+            web_audio_play(buf_.data(), static_cast<int>(buf_.size()), static_cast<double>(first_));
+            buf_.clear();
+        }
+    }
+
+  private:
+    static constexpr std::size_t kBatch = kRate * 3 / 100;  // 30 ms; the worklet keeps 70 ms
+
+    sound::ToneRenderer tone_;
+    std::vector<std::int16_t> buf_;  // rendered, not yet handed on; its first sample is first_
+    std::int64_t first_ = 0;
+};
+
+}  // namespace
+
+namespace web {
+double pump_speaker(double now_ms) {
+    if (g_live == nullptr) return std::numeric_limits<double>::infinity();
+    g_live->pump_to(sound::sample_at(now_ms));
+    return 25.0;  // the worklet's margin less its batch, and room for a late timer
+}
+}  // namespace web
+
+extern const SinkEntry web_sound_sink{"web", [](int volume) -> std::unique_ptr<Speaker> {
+                                          return std::make_unique<WebSpeaker>(volume);
+                                      }};
+
+}  // namespace plat

@@ -1,0 +1,409 @@
+// The desktop window over SDL2: the visual page at 4:3 with sharp scaling, the keyboard and the
+// gamepads as the console's key codes, and sleeping waits on the wall clock.
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "platform/backends/window/window_gamepads.h"
+#include "platform/backends/window/window_keys.h"
+#include "platform/backends/window/window_picture.h"
+#include "platform/backends/window/window_sdl.h"
+#include "platform/render/palette.h"
+#include "platform/run/backend.h"
+#include "platform/run/clock.h"
+#include "platform/run/stop.h"
+
+namespace plat {
+namespace window {
+
+void set_sdl_hints() {
+    // The run has its own SIGINT/SIGTERM/SIGHUP handlers.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The game's keys are not a screensaver's business, but a desktop's is.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+}
+
+namespace {
+
+bool is_real_display(const char* driver) {
+    return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
+           std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;
+}
+
+}  // namespace
+
+bool init_display_video(std::string& why) {
+    set_sdl_hints();
+    // SDL falls back to its offscreen driver without an error when no display answers, so the
+    // drivers are named: the user's choice if any, else the desktop ones whose display is set
+    // (asking Wayland's library about an unset display makes it complain on standard error).
+    auto set = [](const char* name) {
+        const char* v = SDL_getenv(name);
+        return v != nullptr && *v != 0;
+    };
+    std::string drivers;
+    if (set("SDL_VIDEODRIVER")) {
+        drivers = SDL_getenv("SDL_VIDEODRIVER");
+    } else {
+        if (set("DISPLAY")) drivers = "x11";
+        if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
+    }
+    if (drivers.empty()) {
+        why = "no display for a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
+    filter_x_errors();
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        why = "no display for a window: cannot open";
+        if (set("DISPLAY")) why += std::string(" DISPLAY=") + SDL_getenv("DISPLAY");
+        if (set("WAYLAND_DISPLAY"))
+            why += std::string(" WAYLAND_DISPLAY=") + SDL_getenv("WAYLAND_DISPLAY");
+        why += std::string(" (") + SDL_GetError() + ")";
+        return false;
+    }
+    const char* chosen = SDL_GetCurrentVideoDriver();
+    if (!is_real_display(chosen)) {
+        why = std::string("no display for a window (SDL video driver \"") +
+              (chosen ? chosen : "?") + "\" shows nothing)";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Longest single sleep: a signal's stop request is seen within this many ms. Window events and
+// the deadline wake the wait at once; each extra wake-up costs a pump of SDL's events.
+constexpr int kMaxSleepMs = 50;
+
+class WindowBackend final : public Backend {
+  public:
+    WindowBackend(Host& host, const Options& options)
+        : host_(host),
+          scale_(std::clamp(options.scale, 1, 8)),
+          fullscreen_(options.fullscreen),
+          gamepad_(options.gamepad),
+          pads_([this](Keystroke k) { type(k); }, host.tell) {}
+    ~WindowBackend() override { close(); }
+
+    bool open(std::string& why) override {
+        if (open_) return true;
+        if (!init_display_video(why)) return false;
+        video_ = true;
+        // The picture goes to the window's surface, one way on every display. X11's own surface
+        // (shared memory) shows just the rectangles given; SDL's emulated one, made through its
+        // renderer, would present the whole window on every update, so it is taken only where
+        // the display has no surface of its own (Wayland).
+        const char* driver = SDL_GetCurrentVideoDriver();
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION,
+                    driver != nullptr && std::strcmp(driver, "x11") == 0 ? "0" : "1");
+        if (!create_window()) return fail(why, "cannot create the window");
+        if (SDL_GetWindowSurface(window_) == nullptr) return fail(why, "cannot draw in the window");
+        SDL_StartTextInput();
+        if (gamepad_) pads_.open();
+        open_ = true;
+        shown_page_ = -1;  // the first picture shows the whole page
+        present();
+        return true;
+    }
+
+    void close() override {
+        pads_.close();
+        if (display_lost()) {
+            // Every SDL call below would talk to the dead connection.
+            conv_ = nullptr;
+            window_ = nullptr;
+            video_ = open_ = false;
+            surf_ = nullptr;
+            return;
+        }
+        if (conv_) SDL_FreeSurface(conv_);
+        if (window_) SDL_DestroyWindow(window_);
+        conv_ = nullptr;
+        window_ = nullptr;
+        if (video_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        video_ = open_ = false;
+        surf_ = nullptr;
+    }
+
+    double now() override { return wall_ms(); }
+
+    void wait_until(double deadline, bool wake_on_key) override {
+        if (!open_) return;
+        present();
+        const unsigned typed_at_start = typed_;
+        for (;;) {
+            SDL_Event ev;
+            while (SDL_PollEvent(&ev)) handle(ev);
+            pads_.due(now());
+            if (redraw_ || exposed_) present();
+            if (quit_ || signal_stop_requested()) return;
+            if (wake_on_key && typed_ != typed_at_start) return;
+            const double t = now();
+            if (t >= deadline) return;
+            // A held direction's next repeat wakes the wait too.
+            const double left = std::min(deadline, pads_.next_due()) - t;
+            if (left <= 0) continue;
+            if (left >= 1.0) {
+                // (left may be infinite: a wait for a key with no deadline.)
+                const int ms = left >= kMaxSleepMs ? kMaxSleepMs : static_cast<int>(left);
+                if (SDL_WaitEventTimeout(&ev, ms)) handle(ev);
+            } else {
+                // The last fraction of a millisecond: SDL's waits count whole milliseconds.
+                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+            }
+        }
+    }
+
+    void poll() override {
+        if (!open_) return;
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle(ev);
+        pads_.due(now());
+        if (redraw_ || exposed_) present();
+    }
+
+    Stop stop() const override { return quit_ ? Stop::closed : Stop::none; }
+    bool real_time() const override { return true; }
+
+  private:
+    bool fail(std::string& why, const char* what) {
+        why = std::string(what) + ": " + SDL_GetError();
+        close();
+        return false;
+    }
+
+    bool create_window() {
+        Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        int w = kWidth * scale_, h = 480 * scale_;
+        // A first size larger than the screen (its title bar out of reach) becomes the largest
+        // 4:3 size that fits what the desktop leaves free.
+        SDL_Rect usable{};
+        if (!fullscreen_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
+            usable.h > 0 && (w > usable.w || h > usable.h)) {
+            const window::Box fit = window::fit_4x3(usable.w, usable.h);
+            if (host_.tell)
+                host_.tell("warning: --scale=" + std::to_string(scale_) + ": a window of " +
+                           std::to_string(w) + "x" + std::to_string(h) +
+                           " does not fit the screen (" + std::to_string(usable.w) + "x" +
+                           std::to_string(usable.h) + " free); it opens at " +
+                           std::to_string(fit.w) + "x" + std::to_string(fit.h));
+            w = fit.w;
+            h = fit.h;
+        }
+        window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                                   h, flags);
+        if (window_ != nullptr) SDL_SetWindowMinimumSize(window_, 160, 120);
+        return window_ != nullptr;
+    }
+
+    // The scaler writes 32-bit pixels of four 8-bit channels.
+    static bool usable(const SDL_Surface& s) {
+        const SDL_PixelFormat& f = *s.format;
+        return f.BytesPerPixel == 4 && s.pitch % 4 == 0 && f.Rloss == 0 && f.Gloss == 0 &&
+               f.Bloss == 0 && f.Rshift % 8 == 0 && f.Gshift % 8 == 0 && f.Bshift % 8 == 0;
+    }
+
+    void handle(const SDL_Event& ev) {
+        if (pads_.handle(ev, now())) return;
+        switch (ev.type) {
+            case SDL_QUIT:
+                quit_ = true;
+                break;
+            case SDL_WINDOWEVENT:
+                switch (ev.window.event) {
+                    case SDL_WINDOWEVENT_CLOSE:
+                        quit_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_EXPOSED:
+                        exposed_ = true;
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        pads_.let_go(now());
+                        break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED:
+                    case SDL_WINDOWEVENT_RESIZED:
+                    case SDL_WINDOWEVENT_RESTORED:
+                    case SDL_WINDOWEVENT_MAXIMIZED:
+                        redraw_ = true;
+                        break;
+                    default:
+                        break;
+                }
+                break;
+            case SDL_KEYDOWN: {
+                const auto& k = ev.key.keysym;
+                const window::KeyDown d = window::map_key_down(k.sym, k.scancode, k.mod);
+                drop_text_ = d.handled;
+                if (d.toggle_fullscreen) {
+                    if (!ev.key.repeat) toggle_fullscreen();
+                } else if (d.key) {
+                    type(*d.key);
+                }
+                break;
+            }
+            case SDL_KEYUP:
+                drop_text_ = false;
+                break;
+            case SDL_TEXTINPUT: {
+                // The text of a press already taken as a key code is not typed a second time.
+                if (drop_text_) {
+                    drop_text_ = false;
+                    break;
+                }
+                for (const char* p = ev.text.text; *p; ++p) {
+                    if (auto k = window::map_text_char(static_cast<unsigned char>(*p))) type(*k);
+                }
+                break;
+            }
+            default:
+                break;
+        }
+    }
+
+    void type(Keystroke k) {
+        host_.keys.push(k);
+        ++typed_;
+    }
+
+    void toggle_fullscreen() {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        redraw_ = true;
+    }
+
+    // Shows the visual page when it, or which page is visual, changed since the last picture,
+    // or when the window needs repainting.
+    void present() { present_surface(); }
+
+    // The window surface: only the rectangles of the page that differ from the copy last
+    // shown are scaled and sent; the whole window after a resize or a page switch.
+    void present_surface() {
+        Screen& screen = host_.screen;
+        const int visual = screen.visual();
+        const Rect box = screen.take_dirty(visual);
+        bool full = redraw_ || visual != shown_page_;
+        if (box.empty() && !full && !exposed_) return;
+        // The surface is made anew after a resize (and its old one freed).
+        SDL_Surface* win = SDL_GetWindowSurface(window_);
+        if (win == nullptr) return;
+        if (win != surf_ || win->w != surf_w_ || win->h != surf_h_) {
+            surf_ = win;
+            surf_w_ = win->w;
+            surf_h_ = win->h;
+            // A surface of some other pixel format (a 16-bit display) is drawn through one of
+            // the scaler's own and converted by SDL.
+            if (conv_) SDL_FreeSurface(conv_);
+            conv_ = usable(*win) ? nullptr
+                                 : SDL_CreateRGBSurfaceWithFormat(0, win->w, win->h, 32,
+                                                                  SDL_PIXELFORMAT_XRGB8888);
+            if (!usable(*win) && conv_ == nullptr) return;
+            dest_ = window::fit_4x3(win->w, win->h);
+            const SDL_PixelFormat* f = conv_ ? conv_->format : win->format;
+            std::uint32_t pal[16];
+            for (int i = 0; i < 16; ++i)
+                pal[i] = SDL_MapRGB(f, kPalette[i][0], kPalette[i][1], kPalette[i][2]);
+            scaler_.configure(dest_.w, dest_.h, pal);
+            full = true;
+        }
+        SDL_Surface* s = conv_ ? conv_ : win;
+        if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+        const int pitch = s->pitch / 4;
+        std::uint32_t* origin = static_cast<std::uint32_t*>(s->pixels) +
+                                static_cast<std::ptrdiff_t>(dest_.y) * pitch + dest_.x;
+        const Page& page = screen.page(visual);
+        if (full) {
+            fill_bars(s);
+            scaler_.draw(page, Rect{0, 0, kWidth - 1, kHeight - 1}, origin, pitch);
+            shown_.px = page.px;
+            shown_page_ = visual;
+        } else {
+            rects_.clear();
+            window::changed_rects(page, shown_, box, rects_);
+            update_.clear();
+            for (const Rect& r : rects_) {
+                const window::Box o = scaler_.draw(page, r, origin, pitch);
+                if (!o.empty()) update_.push_back(SDL_Rect{dest_.x + o.x, dest_.y + o.y, o.w, o.h});
+            }
+        }
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        if (conv_) {
+            if (full || exposed_) {
+                SDL_BlitSurface(conv_, nullptr, win, nullptr);
+            } else {
+                for (const SDL_Rect& r : update_) {
+                    SDL_Rect to = r;
+                    SDL_BlitSurface(conv_, &r, win, &to);
+                }
+            }
+        }
+        if (full || exposed_) {
+            SDL_UpdateWindowSurface(window_);
+        } else if (!update_.empty()) {
+            SDL_UpdateWindowSurfaceRects(window_, update_.data(), static_cast<int>(update_.size()));
+        }
+        redraw_ = exposed_ = false;
+    }
+
+    // The black bars beside or above and below the picture.
+    void fill_bars(SDL_Surface* s) {
+        const Uint32 black = SDL_MapRGB(s->format, 0, 0, 0);
+        const SDL_Rect bars[] = {
+            {0, 0, s->w, dest_.y},
+            {0, dest_.y + dest_.h, s->w, s->h - dest_.y - dest_.h},
+            {0, dest_.y, dest_.x, dest_.h},
+            {dest_.x + dest_.w, dest_.y, s->w - dest_.x - dest_.w, dest_.h},
+        };
+        for (const SDL_Rect& r : bars) {
+            if (r.w > 0 && r.h > 0) SDL_FillRect(s, &r, black);
+        }
+    }
+
+    Host& host_;
+    int scale_;
+    bool fullscreen_;
+    bool gamepad_;
+    window::Gamepads pads_;
+    bool video_ = false, open_ = false, quit_ = false;
+    SDL_Window* window_ = nullptr;
+    int shown_page_ = -1;
+    bool redraw_ = false;   // the whole window is drawn anew
+    bool exposed_ = false;  // the whole window is sent again
+    bool drop_text_ = false;
+    unsigned typed_ = 0;
+
+    // The window surface, and the scaler's own when the window's pixels are of another kind.
+    SDL_Surface* surf_ = nullptr;
+    SDL_Surface* conv_ = nullptr;
+    int surf_w_ = -1, surf_h_ = -1;
+    window::Box dest_;
+    window::Scaler scaler_;
+    Page shown_;  // the visual page as the window shows it
+    std::vector<Rect> rects_;
+    std::vector<SDL_Rect> update_;
+};
+
+}  // namespace
+}  // namespace window
+
+extern const BackendEntry window_backend{
+    "window", "a window when a display opens", "display",
+    [] {
+        std::string why;
+        if (!window::init_display_video(why)) return false;
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return true;
+    },
+    [](Host& host, const Options& options) -> std::unique_ptr<Backend> {
+        return std::make_unique<window::WindowBackend>(host, options);
+    }};
+
+}  // namespace plat

@@ -1,0 +1,11 @@
+// Without Xlib there is no X error to filter.
+#include "platform/backends/window/window_sdl.h"
+
+namespace plat::window {
+
+void filter_x_errors() {}
+bool display_lost() {
+    return false;
+}
+
+}  // namespace plat::window

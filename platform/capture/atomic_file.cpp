@@ -1,0 +1,166 @@
+#include "platform/capture/atomic_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace plat {
+namespace {
+
+// The temporary files in being, for remove_temporaries().
+constexpr int kSlots = 64;
+std::atomic<const char*> g_temps[kSlots];
+
+void remember(const char* tmp) {
+    for (auto& slot : g_temps) {
+        const char* none = nullptr;
+        if (slot.compare_exchange_strong(none, tmp)) return;
+    }
+}
+
+void forget(const char* tmp) {
+    for (auto& slot : g_temps) {
+        const char* mine = tmp;
+        if (slot.compare_exchange_strong(mine, nullptr)) return;
+    }
+}
+
+// The file a path names, through symbolic links: the path itself when it is none (or does not
+// exist), else the end of its chain of links, which need not exist yet.
+std::string resolved(const std::string& path) {
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat st {};
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
+        char buf[PATH_MAX];
+        const ssize_t n = ::readlink(at.c_str(), buf, sizeof buf - 1);
+        if (n <= 0) return at;
+        const std::string link(buf, static_cast<std::size_t>(n));
+        const std::size_t slash = at.rfind('/');
+        at = link[0] == '/' || slash == std::string::npos ? link : at.substr(0, slash + 1) + link;
+    }
+    return at;
+}
+
+}  // namespace
+
+void remove_temporaries() noexcept {
+    for (auto& slot : g_temps)
+        if (const char* tmp = slot.exchange(nullptr)) ::unlink(tmp);
+}
+
+AtomicFile::~AtomicFile() {
+    abandon();
+}
+
+bool AtomicFile::open(const std::string& path, std::string& err) {
+    abandon();
+    path_ = path;
+    failed_ = false;
+    errno_ = 0;
+    auto fail = [&](int e) {
+        err = "cannot create " + path + ": " + std::strerror(e);
+        return false;
+    };
+    if (path.empty()) return fail(ENOENT);
+    struct stat st {};
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (exists && !S_ISREG(st.st_mode)) {
+        // A device or a pipe (/dev/null, /dev/stdout): written in place, never renamed over.
+        f_ = std::fopen(path.c_str(), "wb");
+        if (!f_) return fail(errno);
+        direct_ = true;
+        seekable_ = ::lseek(::fileno(f_), 0, SEEK_CUR) >= 0;
+        return true;
+    }
+
+    target_ = resolved(path);
+    std::string tmpl = target_ + ".XXXXXX";
+    const int fd = ::mkstemp(tmpl.data());
+    if (fd < 0) return fail(errno);
+    // mkstemp makes the file private; give it the mode of the file it replaces, or the one an
+    // ordinary new file would get.
+    mode_t mode = st.st_mode & 07777;
+    if (!exists) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        mode = 0666 & ~mask;
+    }
+    ::fchmod(fd, mode);
+    f_ = ::fdopen(fd, "wb");
+    if (!f_) {
+        const int e = errno;
+        ::close(fd);
+        ::unlink(tmpl.c_str());
+        return fail(e);
+    }
+    tmp_ = tmpl;
+    remember(tmp_.c_str());
+    seekable_ = true;
+    return true;
+}
+
+void AtomicFile::write(const void* data, std::size_t n) {
+    if (!f_ || failed_ || n == 0) return;
+    if (std::fwrite(data, 1, n, f_) != n) {
+        failed_ = true;
+        errno_ = errno ? errno : EIO;
+    }
+}
+
+void AtomicFile::seek(long offset) {
+    if (!f_ || failed_) return;
+    if (std::fseek(f_, offset, SEEK_SET) != 0) {
+        failed_ = true;
+        errno_ = errno ? errno : EIO;
+    }
+}
+
+bool AtomicFile::commit(std::string& err) {
+    if (!f_) {
+        err = "cannot write " + path_ + ": the file is not open";
+        return false;
+    }
+    int e = failed_ ? errno_ : 0;
+    if (!e && std::fflush(f_) != 0) e = errno ? errno : EIO;
+    if (!e && !direct_ && ::fsync(::fileno(f_)) != 0) e = errno;
+    if (std::fclose(f_) != 0 && !e) e = errno ? errno : EIO;
+    f_ = nullptr;
+    if (direct_) {
+        direct_ = false;
+        if (e) err = "cannot write " + path_ + ": " + std::strerror(e);
+        return e == 0;
+    }
+    if (!e && std::rename(tmp_.c_str(), target_.c_str()) != 0) e = errno;
+    forget(tmp_.c_str());
+    if (e) {
+        ::unlink(tmp_.c_str());
+        tmp_.clear();
+        err = "cannot write " + path_ + ": " + std::strerror(e);
+        return false;
+    }
+    tmp_.clear();
+    return true;
+}
+
+void AtomicFile::abandon() {
+    if (f_) {
+        std::fclose(f_);
+        f_ = nullptr;
+    }
+    direct_ = false;
+    if (!tmp_.empty()) {
+        forget(tmp_.c_str());
+        ::unlink(tmp_.c_str());
+        tmp_.clear();
+    }
+}
+
+}  // namespace plat

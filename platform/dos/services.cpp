@@ -1,0 +1,106 @@
+// The console, speaker, timer, heap and BIOS services.
+#include "platform/dos/services.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/dos/heap.h"
+#include "platform/dos/start.h"
+#include "platform/run/hooks.h"
+#include "platform/run/run.h"
+
+namespace plat {
+
+void start(int argc, char** argv) {
+    plat::Run::current().start(argc, argv);
+}
+
+}  // namespace plat
+
+int kbhit() {
+    plat::Run& run = plat::Run::current();
+    run.deliver_due();
+    run.output().poll();
+    run.check_stop();
+    run.keys_looked_at();
+    if (!run.input().keys().empty()) return 1;
+    if (run.script_over()) run.end(plat::EndReason::script);
+    return 0;
+}
+
+int getch() {
+    plat::Run& run = plat::Run::current();
+    plat::KeyBuffer& keys = run.input().keys();
+    double waiting_since = -1;  // when this getch found the buffer empty
+    for (;;) {
+        run.deliver_due();
+        run.output().poll();
+        run.check_stop();
+        if (!keys.empty()) {
+            if (waiting_since >= 0) run.key_waited(run.now() - waiting_since);
+            run.keys_looked_at();
+            const int code = keys.pop_code();
+            run.trace("key", code);
+            return code;
+        }
+        if (waiting_since < 0) {
+            run.keys_looked_at();
+            waiting_since = run.now();
+            run.picture_shown();
+        }
+        if (!run.clock().real() && run.output().backend() != nullptr) {
+            if (!run.input().keys_left()) {
+                // Nothing will ever come: let the remaining shots see the screen, then stop.
+                run.wait_for(run.input().end_ms(), false);
+                run.end(plat::EndReason::script);
+            }
+            run.wait_for(run.input().next_due(), false);
+        } else {
+            run.wait_for(run.input().next_due(), true);
+        }
+    }
+}
+
+void delay(unsigned ms) {
+    plat::Run& run = plat::Run::current();
+    run.before_delay(ms);
+    run.trace("delay", ms);
+    run.pause_begins(ms);
+    run.wait_for(run.now() + static_cast<double>(ms), false);
+}
+
+void sound(unsigned hz) {
+    plat::Run& run = plat::Run::current();
+    run.speaker(hz, "sound", true);
+}
+
+void nosound() {
+    plat::Run& run = plat::Run::current();
+    run.speaker(0, "nosound", false);
+}
+
+void* farmalloc(std::uint32_t nbytes) {
+    void* p = plat::heap_alloc(nbytes);
+    if (p == nullptr) {
+        std::fprintf(stderr, "whirlbeak: out of memory (a block of %lu bytes)\n",
+                     static_cast<unsigned long>(nbytes));
+        plat::Run::current().end(plat::EndReason::error, 1);
+    }
+    return p;
+}
+
+void farfree(void* block) {
+    plat::heap_free(block);
+}
+
+int int86(int intno, union REGS* inregs, union REGS* outregs) {
+    if (inregs == nullptr) return 0;
+    const REGS in = *inregs;
+    if (intno == 0x10 && in.h.ah == 0x00) {
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "mode %X", static_cast<unsigned>(in.h.al));
+        plat::Run::current().trace(buf);
+    }
+    if (outregs != nullptr) *outregs = in;
+    return in.x.ax;
+}

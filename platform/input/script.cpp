@@ -1,0 +1,235 @@
+#include "platform/input/script.h"
+
+#include <cstdio>
+
+namespace plat {
+namespace {
+
+constexpr const char* kAccepted =
+    "ENTER ESC TAB BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10 "
+    "text:STRING code:N wait:N shot:FILE";
+
+struct Named {
+    const char* name;
+    Keystroke key;
+};
+
+const Named kNames[] = {
+    {"ENTER", Keystroke::ch(13)},      {"ESC", Keystroke::ch(27)},
+    {"TAB", Keystroke::ch(9)},         {"BACKSPACE", Keystroke::ch(8)},
+    {"UP", Keystroke::extended(72)},   {"DOWN", Keystroke::extended(80)},
+    {"LEFT", Keystroke::extended(75)}, {"RIGHT", Keystroke::extended(77)},
+    {"HOME", Keystroke::extended(71)}, {"END", Keystroke::extended(79)},
+    {"PGUP", Keystroke::extended(73)}, {"PGDN", Keystroke::extended(81)},
+    {"INS", Keystroke::extended(82)},  {"DEL", Keystroke::extended(83)},
+    {"F1", Keystroke::extended(59)},   {"F2", Keystroke::extended(60)},
+    {"F3", Keystroke::extended(61)},   {"F4", Keystroke::extended(62)},
+    {"F5", Keystroke::extended(63)},   {"F6", Keystroke::extended(64)},
+    {"F7", Keystroke::extended(65)},   {"F8", Keystroke::extended(66)},
+    {"F9", Keystroke::extended(67)},   {"F10", Keystroke::extended(68)},
+};
+
+char upper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+bool iequals(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
+}
+
+bool is_separator(char c) {
+    return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
+}
+
+// The token as it may be shown on one line: bytes outside printable ASCII as \xNN.
+std::string printable(std::string_view s) {
+    std::string out;
+    for (unsigned char c : s) {
+        if (c >= 32 && c < 127 && c != '"' && c != '\\') {
+            out += static_cast<char>(c);
+        } else if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else {
+            char buf[5];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            out += buf;
+        }
+    }
+    return out;
+}
+
+// A non-negative decimal integer of digits only; false if empty, not digits, or above max.
+enum class Number { ok, not_number, too_big };
+Number parse_number(std::string_view s, std::int64_t max, std::int64_t& value) {
+    if (s.empty()) return Number::not_number;
+    value = 0;
+    bool big = false;
+    for (char c : s) {
+        if (c < '0' || c > '9') return Number::not_number;
+        if (!big) {
+            value = value * 10 + (c - '0');
+            if (value > max) big = true;
+        }
+    }
+    return big ? Number::too_big : Number::ok;
+}
+
+class Parser {
+  public:
+    Parser(Script& out, ScriptError& err) : out_(out), err_(err) {}
+
+    bool token(std::string_view t) {
+        ++position_;
+        const auto colon = t.find(':');
+        if (colon == std::string_view::npos) return named(t);
+        const std::string_view kind = t.substr(0, colon + 1);
+        const std::string_view arg = t.substr(colon + 1);
+        if (iequals(kind, "text:")) return text(t, arg);
+        if (iequals(kind, "code:")) return code(t, arg);
+        if (iequals(kind, "wait:")) return wait(t, arg);
+        if (iequals(kind, "shot:")) return shot(t, arg);
+        return fail(t, "unknown token", kAccepted);
+    }
+
+    void finish() { out_.end_ms = time_; }
+
+  private:
+    bool named(std::string_view t) {
+        for (const Named& n : kNames) {
+            if (iequals(t, n.name)) {
+                key(n.key);
+                return true;
+            }
+        }
+        return fail(t, "unknown key name", kAccepted);
+    }
+
+    bool text(std::string_view t, std::string_view arg) {
+        constexpr const char* accepted =
+            "text:STRING of printable ASCII characters (no blank, "
+            "comma or #)";
+        if (arg.empty()) return fail(t, "text: needs at least one character", accepted);
+        for (std::size_t i = 0; i < arg.size(); ++i) {
+            const unsigned char c = static_cast<unsigned char>(arg[i]);
+            if (c < 33 || c > 126) {
+                return fail(t,
+                            "character " + std::to_string(i + 1) +
+                                " of the text is not printable "
+                                "ASCII",
+                            accepted);
+            }
+        }
+        ScriptEvent e;
+        e.kind = ScriptEvent::text;
+        e.time_ms = time_;
+        e.chars = std::string(arg);
+        out_.events.push_back(std::move(e));
+        return true;
+    }
+
+    bool code(std::string_view t, std::string_view arg) {
+        constexpr const char* accepted = "code:N with N a whole number from 0 to 255";
+        std::int64_t n = 0;
+        switch (parse_number(arg, 255, n)) {
+            case Number::not_number:
+                return fail(t, "the key code is not a whole number", accepted);
+            case Number::too_big:
+                return fail(t, "the key code is out of range", accepted);
+            case Number::ok:
+                break;
+        }
+        key(Keystroke::ch(static_cast<std::uint8_t>(n)));
+        return true;
+    }
+
+    bool wait(std::string_view t, std::string_view arg) {
+        const std::string accepted =
+            "wait:N with N a whole number of milliseconds from 0 to " + std::to_string(kMaxWaitMs);
+        std::int64_t n = 0;
+        switch (parse_number(arg, kMaxWaitMs, n)) {
+            case Number::not_number:
+                return fail(t, "the wait is not a whole number", accepted);
+            case Number::too_big:
+                return fail(t, "the wait is too long", accepted);
+            case Number::ok:
+                break;
+        }
+        if (time_ > kMaxWaitMs - n)
+            return fail(t, "the script's time would pass " + std::to_string(kMaxWaitMs) + " ms",
+                        accepted);
+        time_ += n;
+        return true;
+    }
+
+    bool shot(std::string_view t, std::string_view arg) {
+        if (arg.empty()) return fail(t, "shot: needs a file name", "shot:FILE");
+        ScriptEvent e;
+        e.kind = ScriptEvent::shot;
+        e.time_ms = time_;
+        e.file = std::string(arg);
+        out_.events.push_back(std::move(e));
+        return true;
+    }
+
+    void key(Keystroke k) {
+        ScriptEvent e;
+        e.kind = ScriptEvent::key;
+        e.time_ms = time_;
+        e.keystroke = k;
+        out_.events.push_back(std::move(e));
+    }
+
+    bool fail(std::string_view t, const std::string& what, const std::string& accepted) {
+        err_.position = position_;
+        err_.token = std::string(t);
+        err_.message = "key script token " + std::to_string(position_) + " \"" + printable(t) +
+                       "\": " + what + "; accepted: " + accepted;
+        return false;
+    }
+
+    Script& out_;
+    ScriptError& err_;
+    std::size_t position_ = 0;
+    std::int64_t time_ = 0;
+};
+
+}  // namespace
+
+std::string keystroke_token(Keystroke k) {
+    for (const Named& n : kNames)
+        if (n.key.code == k.code && n.key.scan == k.scan) return n.name;
+    if (k.scan >= 0) return "code:" + std::to_string(k.code) + " code:" + std::to_string(k.scan);
+    const char c = static_cast<char>(k.code);
+    if (k.code > 32 && k.code < 127 && c != ',' && c != '#') return std::string("text:") + c;
+    return "code:" + std::to_string(k.code);
+}
+
+bool parse_script(std::string_view text, Script& out, ScriptError& err) {
+    out = Script{};
+    err = ScriptError{};
+    Parser parser(out, err);
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i];
+        if (is_separator(c)) {
+            ++i;
+        } else if (c == '#') {
+            while (i < text.size() && text[i] != '\n') ++i;
+        } else {
+            const std::size_t start = i;
+            while (i < text.size() && !is_separator(text[i]) && text[i] != '#') ++i;
+            if (!parser.token(text.substr(start, i - start))) {
+                out = Script{};
+                return false;
+            }
+        }
+    }
+    parser.finish();
+    return true;
+}
+
+}  // namespace plat

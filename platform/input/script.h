@@ -1,0 +1,62 @@
+// Key scripts: keystrokes and shots placed on the script's own time line.
+//
+// Tokens are separated by spaces, tabs, commas and line breaks (\n, \r\n). A '#' anywhere,
+// also inside a token, begins a comment that runs to the end of the line (so text: and shot:
+// cannot hold a '#'; code:35 types one). Token names and the text:, code:, wait:, shot:
+// prefixes are case-insensitive; what follows text: and shot: is taken as written.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/input/keybuffer.h"
+
+namespace plat {
+
+struct ScriptEvent {
+    // key: one keystroke; text: one keystroke per character of text, typed in turn at the same
+    // time (kept as one event, so that a long text costs its characters only): chars; shot: a PNG.
+    enum Kind { key, text, shot } kind = key;
+    std::int64_t time_ms = 0;
+    Keystroke keystroke{};
+    std::string file;   // for shots
+    std::string chars;  // for text
+
+    // Calls f(Keystroke) for each keystroke the event types (none for a shot).
+    template <class F>
+    void each_keystroke(F&& f) const {
+        if (kind == key) f(keystroke);
+        if (kind == text)
+            for (char c : chars) f(Keystroke::ch(static_cast<std::uint8_t>(c)));
+    }
+};
+
+struct Script {
+    std::vector<ScriptEvent> events;  // in time order, then script order
+    std::int64_t end_ms = 0;          // the time of the last token (waits included)
+};
+
+// Longest accepted wait:N, and the latest time a script may reach, in milliseconds (115 days).
+constexpr std::int64_t kMaxWaitMs = 10'000'000'000;
+
+struct ScriptError {
+    std::size_t position = 0;  // 1-based position of the offending token (comments not counted)
+    std::string token;         // the token as written
+    // The whole diagnostic line without the program-name prefix and without a newline, e.g.
+    //   key script token 3 "FOO": unknown key name; accepted: ENTER ESC ... shot:FILE
+    // so that the caller prints "whirlbeak: " + message. Bytes of the token outside printable
+    // ASCII appear as \xNN.
+    std::string message;
+};
+
+// Parses a whole script. Returns false and fills err on the first bad token.
+bool parse_script(std::string_view text, Script& out, ScriptError& err);
+
+// The token that types k: its key name, text:C for a printable character that may stand in a
+// token, else code:N. An extended keystroke without a name becomes "code:0 code:N", two
+// keystrokes that getch reads as the same two codes.
+std::string keystroke_token(Keystroke k);
+
+}  // namespace plat

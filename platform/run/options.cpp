@@ -1,0 +1,312 @@
+#include "platform/run/options.h"
+
+#include <CLI/CLI.hpp>
+#include <cctype>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef WHIRLBEAK_VERSION
+#error "WHIRLBEAK_VERSION (the project's version in CMakeLists.txt) must be defined"
+#endif
+
+namespace plat {
+namespace {
+
+constexpr const char* kHelp =
+    R"(Usage: whirlbeak [OPTION]...
+Fly a helicopter over a cyan sky; drop bombs on the green ground.
+
+Keys:
+  arrows        fly (left, right, up, down)
+  ENTER         drop a bomb (one at a time)
+  F1            show the help page until the next key
+  ESC           quit
+
+Options (each also as --name VALUE):
+@VIDEO@  --audio=MODE        on, off or auto (default auto; off with --video=headless)
+  --scale=N           first window size 640*N by 480*N, N from 1 to 8 (default 2)
+  --fullscreen[=yes|no]  start full screen; Alt+Enter and F11 toggle it in the window
+  --volume=N          speaker loudness, 0 to 100 (default 50)
+  --gamepad=MODE      on or off (default on): in the window and the browser a gamepad
+                      plays, its d-pad and left stick the arrows, A ENTER, Start F1, Back ESC
+  --keys=SCRIPT       type the keys of a key script
+  --keys-file=FILE    read the key script from FILE (- for standard input)
+  --trace=FILE        write the event log to FILE
+  --wav=FILE          write the speaker's sound to FILE (WAV, 48 kHz, 16-bit mono)
+  --screenshot=FILE   write the visual page to FILE (PNG) when the program ends
+  --record=FILE       write the keystrokes of the session to FILE as a key script that
+                      replays it exactly with --video=headless --keys-file=FILE
+  --gif=FILE          write the run to FILE as an animated GIF, one frame per picture shown
+  --gif-scale=N       each pixel of the GIF N wide and round(2.4*N) tall, for a 4:3 picture
+                      (1 to 8; default 1: 640 by 400)
+  --help              print this help and exit
+  --version           print the version and exit
+A repeated option takes its last value.
+
+Key scripts: tokens separated by blanks, commas or line breaks; # starts a comment.
+  ENTER ESC TAB BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10
+  text:STRING  code:N  wait:N (ms)  shot:FILE (a PNG at the script's time)
+Example: whirlbeak --video=headless --keys="ENTER wait:2000 UP UP ENTER wait:3000 ESC"
+
+Exit status: 0 after a normal end, 1 when a capture could not be written or the display
+was lost, 2 for bad options, 128 + the signal's number after SIGINT, SIGTERM or SIGHUP
+(130, 143, 129; Ctrl+C in the terminal as SIGINT), 255 when graphics could not start.
+
+The manual page (man 6 whirlbeak) describes all of it in full: the options, key scripts,
+captures, environment and exit statuses.
+)";
+
+const std::string kSeeHelp = "; see whirlbeak --help";
+
+// "window, terminal, headless or auto"
+std::string video_modes(std::span<const VideoChoice> video) {
+    std::string s;
+    for (const VideoChoice& v : video) s += v.name + ", ";
+    if (!s.empty()) s.replace(s.size() - 2, 2, " or ");
+    return s + "auto";
+}
+
+// The --video line of the help: the backends' names, and what auto picks.
+std::string video_help(std::span<const VideoChoice> video) {
+    std::string picks;
+    for (const VideoChoice& v : video) {
+        if (v.auto_help.empty()) continue;
+        picks += (picks.empty() ? "" : ", else ") + v.auto_help;
+    }
+    // A build with no backend that auto can pick says only the default.
+    std::string text =
+        video_modes(video) + " (default auto" + (picks.empty() ? "" : ": ") + picks + ")";
+    // Words wrapped into the help's second column.
+    constexpr std::size_t kIndent = 22, kWidth = 92;
+    std::string out = "  --video=MODE" + std::string(kIndent - 14, ' ');
+    std::size_t col = kIndent;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find(' ', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string word = text.substr(at, end - at);
+        if (col > kIndent && col + 1 + word.size() > kWidth) {
+            out += "\n" + std::string(kIndent, ' ');
+            col = kIndent;
+        } else if (col > kIndent) {
+            out += ' ';
+            ++col;
+        }
+        out += word;
+        col += word.size();
+        at = end + 1;
+    }
+    return out + "\n";
+}
+
+// A valued option: its text, and what it accepts, for the error lines.
+struct Valued {
+    Valued(const char* n, std::string a) : name(n), accepted(std::move(a)) {}
+    const char* name;
+    std::string accepted;
+    std::string value;
+    CLI::Option* opt = nullptr;
+};
+
+// One of CLI11's checks, saying in our words what is wrong: "VALUE WHY; accepted: ACCEPTED"
+// (CLI11 puts the option's name in front). An empty value is not checked: that it needs one is
+// said once the parse is over.
+CLI::Validator explained(const CLI::Validator& check, const std::string& why,
+                         const std::string& accepted) {
+    return CLI::Validator(
+        [check, why, accepted](std::string& v) {
+            std::string copy = v;
+            if (check(copy).empty()) return std::string();
+            return v + " " + why + "; accepted: " + accepted;
+        },
+        "");
+}
+
+// Whole numbers are decimal, with an optional sign: CLI11's own conversion would also take 0x10
+// and read 010 as octal.
+const CLI::Validator kDecimal(
+    [](std::string& v) {
+        const std::size_t from = !v.empty() && (v[0] == '+' || v[0] == '-') ? 1 : 0;
+        const bool ok =
+            v.size() > from && v.find_first_not_of("0123456789", from) == std::string::npos;
+        return ok ? std::string() : std::string("not a decimal number");
+    },
+    "");
+
+// A flag takes no value: --fullscreen=maybe is one line of ours rather than CLI11's failed
+// conversion. The value CLI11 hands over for a flag given none is "true".
+CLI::Validator takes_no_value(const std::string& name) {
+    return CLI::Validator(
+        [name](std::string& v) {
+            if (v != "true") throw CLI::ArgumentMismatch(name + " takes no value" + kSeeHelp);
+            return std::string();
+        },
+        "");
+}
+
+// --fullscreen alone, or with one of the usual words for yes and no (=no turns it off again).
+const char* const kYesNo = "none, or one of yes, no, on, off, true, false, 1, 0";
+CLI::Validator yes_or_no(const std::string& name) {
+    return CLI::Validator(
+        [name](std::string& v) {
+            std::string w;
+            for (char c : v) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (const char* ok : {"yes", "no", "on", "off", "true", "false", "1", "0"}) {
+                if (w == ok) {
+                    v = w;
+                    return std::string();
+                }
+            }
+            throw CLI::ArgumentMismatch(name + ": " + v +
+                                        " is not a yes or a no; accepted: " + kYesNo);
+        },
+        "");
+}
+
+}  // namespace
+
+std::string error_line(const std::string& text) {
+    std::string line = "whirlbeak: ";
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) {
+            static const char hex[] = "0123456789abcdef";
+            line += "\\x";
+            line += hex[c >> 4];
+            line += hex[c & 15];
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    return line;
+}
+
+ParseResult parse_options(int argc, char** argv, Options& out,
+                          std::span<const VideoChoice> video_choices) {
+    out = Options{};
+    CLI::App app{"whirlbeak"};
+    app.set_help_flag();
+    app.allow_extras();
+    // Every error becomes one line of ours; the checks below already name the option.
+    app.failure_message([](const CLI::App*, const CLI::Error& e) { return error_line(e.what()); });
+
+    // The flags come first: their callbacks run before the other options' checks, so that
+    // --help and --version win over bad values.
+    bool help = false, version = false;
+    app.add_flag("--help", help)->check(takes_no_value("--help"));
+    app.add_flag("--version", version)->check(takes_no_value("--version"));
+    app.add_flag("--fullscreen", out.fullscreen)->check(yes_or_no("--fullscreen"));
+
+    std::vector<std::string> video_names{"auto"};
+    for (const VideoChoice& v : video_choices) video_names.push_back(v.name);
+    Valued video{"--video", video_modes(video_choices)};
+    Valued audio{"--audio", "on, off or auto"};
+    Valued scale{"--scale", "a whole number from 1 to 8"};
+    Valued volume{"--volume", "a whole number from 0 to 100"};
+    Valued gamepad{"--gamepad", "on or off"};
+    Valued keys{"--keys", "a key script (see whirlbeak --help)"};
+    Valued keys_file{"--keys-file", "a file name, or - for standard input"};
+    Valued trace{"--trace", "a file name"};
+    Valued wav{"--wav", "a file name"};
+    Valued screenshot{"--screenshot", "a file name"};
+    Valued record{"--record", "a file name"};
+    Valued gif{"--gif", "a file name"};
+    Valued gif_scale{"--gif-scale", "a whole number from 1 to 8"};
+    Valued* valued[] = {&video, &audio, &scale,      &volume, &gamepad, &keys,     &keys_file,
+                        &trace, &wav,   &screenshot, &record, &gif,     &gif_scale};
+    for (Valued* v : valued) {
+        // At most one word each time, and none that is an option: --trace --wav=x leaves
+        // --trace without a value, while --trace=--x names the file --x.
+        v->opt = app.add_option(v->name, v->value)
+                     ->expected(0, 1)
+                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    video.opt->check(explained(CLI::IsMember(video_names), "is not a video mode", video.accepted));
+    audio.opt->check(
+        explained(CLI::IsMember({"on", "off", "auto"}), "is not an audio mode", audio.accepted));
+    gamepad.opt->check(
+        explained(CLI::IsMember({"on", "off"}), "is not a gamepad mode", gamepad.accepted));
+    struct Ranged {
+        Valued& v;
+        int lo, hi;
+        int& dest;
+    };
+    const Ranged ranged[] = {
+        {scale, 1, 8, out.scale}, {volume, 0, 100, out.volume}, {gif_scale, 1, 8, out.gif_scale}};
+    for (const Ranged& r : ranged) {
+        r.v.opt->check(explained(kDecimal, "is not a whole number", r.v.accepted))
+            ->check(
+                explained(CLI::Range(double(r.lo), double(r.hi)), "is out of range", r.v.accepted));
+    }
+
+    std::optional<ParseResult> failed;
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        std::ostringstream none, line;
+        app.exit(e, none, line);
+        std::string text = line.str();
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        failed = ParseResult{ParseResult::error, text};
+    }
+
+    // Whatever CLI11 could not place: unknown options and positional arguments.
+    const std::vector<std::string> extras = app.remaining();
+    if (!extras.empty()) {
+        const std::string& first = extras.front();
+        if (first == "--") {
+            if (extras.size() > 1)
+                return {ParseResult::error,
+                        error_line("unexpected argument " + extras[1] +
+                                   "; whirlbeak takes only options" + kSeeHelp)};
+        } else if (first.size() > 1 && first[0] == '-') {
+            return {ParseResult::error,
+                    error_line("unknown option " + first.substr(0, first.find('=')) + kSeeHelp)};
+        } else {
+            return {ParseResult::error, error_line("unexpected argument " + first +
+                                                   "; whirlbeak takes only options" + kSeeHelp)};
+        }
+    }
+    if (help) {
+        std::string text = kHelp;
+        text.replace(text.find("@VIDEO@"), 7, video_help(video_choices));
+        return {ParseResult::exit_ok, text};
+    }
+    if (version)
+        return {ParseResult::exit_ok, std::string("whirlbeak ") + WHIRLBEAK_VERSION + "\n"};
+    if (failed) return *failed;
+
+    for (Valued* v : valued) {
+        if (v->opt->count() > 0 && v->value.empty())
+            return {ParseResult::error,
+                    error_line(std::string(v->name) + " needs a value; accepted: " + v->accepted)};
+    }
+    if (keys.opt->count() && keys_file.opt->count()) {
+        return {
+            ParseResult::error,
+            error_line("--keys and --keys-file cannot be used together; accepted: one of them")};
+    }
+    if (video.opt->count()) out.video = video.value;
+    if (audio.opt->count())
+        out.audio = audio.value == "on"    ? AudioMode::on
+                    : audio.value == "off" ? AudioMode::off
+                                           : AudioMode::auto_;
+    if (gamepad.opt->count()) out.gamepad = gamepad.value == "on";
+    for (const Ranged& r : ranged)
+        if (r.v.opt->count()) r.dest = std::stoi(r.v.value);  // checked above: it fits
+    auto take = [](const Valued& v, std::optional<std::string>& dest) {
+        if (v.opt->count()) dest = v.value;
+    };
+    take(keys, out.keys);
+    take(keys_file, out.keys_file);
+    take(trace, out.trace);
+    take(wav, out.wav);
+    take(screenshot, out.screenshot);
+    take(record, out.record);
+    take(gif, out.gif);
+    return {ParseResult::run, ""};
+}
+
+}  // namespace plat

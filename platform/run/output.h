@@ -1,0 +1,73 @@
+// What the run shows and sounds: the screen the game draws on, the backend that shows it, the
+// speaker, and the warning lines for the user (which wait while a backend owns the terminal).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "platform/input/keybuffer.h"
+#include "platform/render/screen.h"
+#include "platform/run/backend.h"
+#include "platform/run/options.h"
+#include "platform/sound/speaker.h"
+#include "platform/sound/timeline.h"
+
+namespace plat {
+
+class Output {
+  public:
+    // tones: the speaker's timeline, which the speaker reads while it is open.
+    Output(KeyBuffer& keys, sound::Timeline& tones)
+        : host_{screen_, keys, [this](const std::string& line) { tell(line); }}, tones_(tones) {}
+    ~Output() { finish_closing(); }
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+
+    Screen& screen() { return screen_; }
+
+    // Chooses the backend (the one named, or the first that --video=auto may pick) and opens
+    // its display. False with why, one line for the user, when none opens.
+    bool open_display(const Options& options, std::string& why);
+    // Gives the display back; the backend stays chosen (its clock goes on).
+    void close_display();
+    bool showing() const { return showing_; }
+    Backend* backend() const { return backend_.get(); }
+    // The chosen backend's --video name ("" before one is chosen).
+    const std::string& backend_name() const { return backend_name_; }
+    // Shows what changed and collects input without waiting.
+    void poll() {
+        if (showing_) backend_->poll();
+    }
+    // How the user asked the open display to end the run.
+    Stop stop() const { return showing_ ? backend_->stop() : Stop::none; }
+
+    // Opens the first sound sink that opens; false with why when none does.
+    bool open_speaker(int volume, std::string& why);
+    // True once, when the device was lost. It is closed then on a thread of its own, as its
+    // driver may take tens of milliseconds to give up, which the run's pauses would feel.
+    bool speaker_lost();
+    void close_speaker();
+
+    // "whirlbeak: LINE" on standard error, or when the terminal is the picture, as soon as it
+    // has been given back. Control characters in it are shown as \xNN.
+    void tell(const std::string& line);
+    // "whirlbeak: warning: MESSAGE", told so.
+    void warn(const std::string& message) { tell("warning: " + message); }
+
+  private:
+    void flush_warnings();
+    void finish_closing();
+
+    Screen screen_;
+    Host host_;
+    std::unique_ptr<Backend> backend_;
+    std::string backend_name_;
+    bool showing_ = false;
+    sound::Timeline& tones_;
+    std::unique_ptr<Speaker> speaker_;
+    std::thread closing_;  // closes a lost speaker
+    std::string pending_warnings_;
+};
+
+}  // namespace plat

@@ -1,0 +1,125 @@
+// The run: one per process, from the command line to the exit. It holds the parts (input,
+// output, captures, the clock) and carries the run's life: start-up, the stop signals, the
+// out-of-memory handler and every way the run ends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/input/input.h"
+#include "platform/run/captures.h"
+#include "platform/run/options.h"
+#include "platform/run/output.h"
+#include "platform/run/waits.h"
+#include "platform/sound/timeline.h"
+
+namespace plat {
+
+enum class EndReason { esc, script, window, signal, error };
+
+// What the graphics calls keep from one call to the next. The run holds it, so that its end
+// leaves the calls as closegraph would and a new run (a harness's) starts them afresh.
+struct GraphicsState {
+    Screen* screen = nullptr;  // while graphics are open
+    bool tried = false;        // initgraph was called
+    bool failed = false;       // and its last call could not open the display
+    std::string font_warning;  // for the first use of the stroked font
+};
+
+class Run {
+  public:
+    // The run of this process, made on first use.
+    static Run& current();
+
+    // Reads the command line, the key script and creates the capture files; exits with status
+    // 2 (or 0 for --help/--version) before anything else happens. A run that was never started
+    // starts with the defaults when graphics open.
+    void start(int argc, char** argv);
+
+    Input& input() { return input_; }
+    Output& output() { return output_; }
+    RunClock& clock() { return clock_; }
+    double now() const { return clock_.now(); }
+    // One event in the trace: its text, or its name and number ("delay 20"). Nothing is
+    // built when there is no trace.
+    void trace(const char* text) {
+        if (captures_.tracing()) captures_.trace(now(), text);
+    }
+    void trace(const char* name, long long number) {
+        if (captures_.tracing()) captures_.trace(now(), name + (' ' + std::to_string(number)));
+    }
+    void warn(const std::string& message) { output_.warn(message); }
+
+    // Opens the display (and, for --audio=auto, the speaker). Null, with the reason on standard
+    // error, when it cannot; the clock is the wall clock then.
+    Screen* open_graphics();
+    // Gives the display back; graphics().screen is null from then on.
+    void close_graphics();
+    GraphicsState& graphics() { return graphics_; }
+
+    // Delivers the script's tokens whose time has come; shots are taken here.
+    void deliver_due();
+    // Ends the run when a signal or the display asked it to stop.
+    void check_stop();
+    // The harness's look at every delay (hooks.h).
+    void before_delay(unsigned ms);
+    // Waits until deadline on the run's clock (or a keystroke when wake_on_key), delivering the
+    // script's tokens as they fall due.
+    void wait_for(double deadline, bool wake_on_key);
+    // A headless run whose script has no keystroke left and has reached its end: nothing will
+    // ever come.
+    bool script_over() const;
+    // The speaker changes to hz (0: off), in the WAV and on the device. Its trace line, event
+    // (and hz when with_hz), carries the same moment, so that the trace tells when each tone
+    // edge sounds.
+    void speaker(unsigned hz, const char* event, bool with_hz);
+
+    // kbhit or getch looks at the keyboard buffer: the recording takes the keystrokes it finds
+    // there for the first time.
+    void keys_looked_at() { captures_.recording().look(input_.keys()); }
+    // The clock is about to move on (a pause, a wait for a key) with the visual page on the
+    // screen: a picture shown, for the GIF.
+    void picture_shown() {
+        const Screen& s = output_.screen();
+        captures_.picture(now(), s.page(s.visual()));
+    }
+    // A pause of ms begins: the recording's clock moves on by it.
+    void pause_begins(unsigned ms) {
+        captures_.recording().pause(ms);
+        picture_shown();
+    }
+    // getch waited ms for a keystroke: the recording's clock moves on by it.
+    void key_waited(double ms) { captures_.recording().waited(ms); }
+
+    // Ends the run: speaker off, display given back, captures completed, "end REASON" traced,
+    // then the process exits (status 0, or 1 when a capture could not be written).
+    [[noreturn]] void end(EndReason reason, int status = 0);
+    // The end of a run whose main returned (ESC was read); returns the exit status.
+    int finish_at_exit();
+    // See end_on_fault() (stop.h).
+    [[noreturn]] void fault_end(const std::string& what);
+
+  private:
+    Run() = default;
+    friend void discard_run();
+    void open_speaker();
+    [[noreturn]] void fail_start(const std::string& line);
+    // Completes the captures and gives everything back; returns the exit status.
+    int complete(EndReason reason, int status);
+    // The lines of end_lines_ on standard error.
+    void print_end_lines();
+
+    Options options_;
+    sound::Timeline tones_;  // read by the WAV capture and the speaker
+    Input input_;
+    Output output_{input_.keys(), tones_};
+    Captures captures_;
+    RunClock clock_;
+    bool started_ = false;
+    bool finished_ = false;
+    std::vector<std::string> end_lines_;  // for the user once the display is given back
+    GraphicsState graphics_;
+};
+
+}  // namespace plat

@@ -1,0 +1,36 @@
+// The speaker on a real sound device, apart from the video backends so that one failing does
+// not take the other down. Like the backends, each sound sink lives in a folder of its own,
+// defines its SinkEntry there and names it with whirlbeak_sound_sink(); --audio=on and auto open
+// the first of them that opens.
+#pragma once
+
+#include <memory>
+#include <span>
+#include <string>
+
+#include "platform/sound/timeline.h"
+
+namespace plat {
+
+// A reader of the speaker's timeline that plays it.
+class Speaker : public sound::Reader {
+  public:
+    virtual ~Speaker() = default;
+    // Opens the device. False with one line for the user when none opens.
+    virtual bool open(std::string& why) = 0;
+    // True once the device was lost during the run (the game then goes on silently).
+    virtual bool lost() const = 0;
+    virtual void close() = 0;
+};
+
+struct SinkEntry {
+    const char* name;
+    // volume 0..100; the timeline's samples are those of the wall clock (platform/run/clock.h).
+    std::unique_ptr<Speaker> (*make)(int volume);
+};
+
+// Every sound sink built in, in the order they are tried.
+std::span<const SinkEntry* const> sound_sinks();
+const SinkEntry* find_sound_sink(std::string_view name);
+
+}  // namespace plat
