@@ -54,7 +54,8 @@ profiles=$build/profiles
 rm -rf "$profiles"
 mkdir -p "$profiles"
 for p in "${programs[@]}"; do
-  WHIRLBEAK_COVERAGE_DIR=$profiles WHIRLBEAK_COVERAGE_SEED=1 "$p" </dev/null >/dev/null 2>&1 ||
+  WHIRLBEAK_COVERAGE_DIR=$profiles WHIRLBEAK_COVERAGE_SEED=1 timeout 10 "$p" </dev/null \
+    >/dev/null 2>&1 ||
     echo "coverage: $p made no profile for runs under a file size limit" >&2
 done
 st=0
@@ -68,8 +69,8 @@ export LLVM_PROFILE_FILE="$profiles/early-%p%c.profraw"
 # out; the others are merged.
 find "$profiles" -name '*.profraw' -print0 |
   xargs -0 -r -n 1 -P "$jobs" sh -c \
-    'if llvm-profdata'"$llvm"' show "$1" >/dev/null 2>"$1.err"; then echo "$1"; rm -f "$1.err"; fi' \
-    sh >"$build/profiles.txt"
+    'if "$0" show "$1" >/dev/null 2>"$1.err"; then echo "$1"; rm -f "$1.err"; fi' \
+    "llvm-profdata$llvm" >"$build/profiles.txt"
 while IFS= read -r e; do
   echo "coverage: left out $(tail -n 1 "$e" | sed 's/^error: //')" >&2
 done < <(find "$profiles" -name '*.profraw.err')
