@@ -169,6 +169,9 @@ TEST(Script, ErrorLineIsCompleteAndShowsUnprintableBytes) {
               "shot:FILE");
     ASSERT_FALSE(plat::parse_script("\xC3\xA9", s, err));
     EXPECT_EQ(err.message.rfind("key script token 1 \"\\xC3\\xA9\": ", 0), 0u) << err.message;
+    // A quote or a backslash of the token cannot end its quotes early.
+    ASSERT_FALSE(plat::parse_script("A\"B\\C", s, err));
+    EXPECT_EQ(err.message.rfind("key script token 1 \"A\\\"B\\\\C\": ", 0), 0u) << err.message;
 }
 
 }  // namespace

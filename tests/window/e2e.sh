@@ -249,6 +249,8 @@ gamepad)
   want="ch 13 ext 59 ch 27 ch 32 ch 32 ch 32 ext 72 ext 80 ext 75 ext 77 ch 32 "
   want+="ext 75 ext 80 ext 72 ch 32 |"
   expect_eq "$(line taps)" "$want" "A, Start, Back, B, X, Y, the d-pad, a shoulder, the stick, a trigger"
+  expect_eq "$(line 'other taps')" "$(printf 'ch 32 %.0s' {1..8})|" \
+    "Guide, the sticks' buttons, the other shoulder, Misc, paddles, the other trigger"
   python3 - "$(line 'held ms')" <<'PY' || fail "the repeats of a held direction: $(line 'held ms')"
 import sys
 t = [int(x) for x in sys.argv[1].strip("| ").split()]
