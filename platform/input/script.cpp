@@ -2,32 +2,14 @@
 
 #include <cstdio>
 
+#include "platform/input/key_table.h"
+
 namespace plat {
 namespace {
 
 constexpr const char* kAccepted =
     "ENTER ESC TAB BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10 "
     "text:STRING code:N wait:N shot:FILE";
-
-struct Named {
-    const char* name;
-    Keystroke key;
-};
-
-const Named kNames[] = {
-    {"ENTER", Keystroke::ch(13)},      {"ESC", Keystroke::ch(27)},
-    {"TAB", Keystroke::ch(9)},         {"BACKSPACE", Keystroke::ch(8)},
-    {"UP", Keystroke::extended(72)},   {"DOWN", Keystroke::extended(80)},
-    {"LEFT", Keystroke::extended(75)}, {"RIGHT", Keystroke::extended(77)},
-    {"HOME", Keystroke::extended(71)}, {"END", Keystroke::extended(79)},
-    {"PGUP", Keystroke::extended(73)}, {"PGDN", Keystroke::extended(81)},
-    {"INS", Keystroke::extended(82)},  {"DEL", Keystroke::extended(83)},
-    {"F1", Keystroke::extended(59)},   {"F2", Keystroke::extended(60)},
-    {"F3", Keystroke::extended(61)},   {"F4", Keystroke::extended(62)},
-    {"F5", Keystroke::extended(63)},   {"F6", Keystroke::extended(64)},
-    {"F7", Keystroke::extended(65)},   {"F8", Keystroke::extended(66)},
-    {"F9", Keystroke::extended(67)},   {"F10", Keystroke::extended(68)},
-};
 
 char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -99,11 +81,9 @@ class Parser {
 
   private:
     bool named(std::string_view t) {
-        for (const Named& n : kNames) {
-            if (iequals(t, n.name)) {
-                key(n.key);
-                return true;
-            }
+        if (const auto k = keys::named(t)) {
+            key(*k);
+            return true;
         }
         return fail(t, "unknown key name", kAccepted);
     }
@@ -200,8 +180,7 @@ class Parser {
 }  // namespace
 
 std::string keystroke_token(Keystroke k) {
-    for (const Named& n : kNames)
-        if (n.key.code == k.code && n.key.scan == k.scan) return n.name;
+    if (const char* name = keys::name_of(k)) return name;
     if (k.scan >= 0) return "code:" + std::to_string(k.code) + " code:" + std::to_string(k.scan);
     const char c = static_cast<char>(k.code);
     if (k.code > 32 && k.code < 127 && c != ',' && c != '#') return std::string("text:") + c;
