@@ -1,7 +1,5 @@
 #include "platform/input/script.h"
 
-#include <cstdio>
-
 #include "platform/input/key_table.h"
 
 namespace plat {
@@ -24,40 +22,6 @@ bool iequals(std::string_view a, std::string_view b) {
 
 bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
-}
-
-// The token as it may be shown on one line: bytes outside printable ASCII as \xNN.
-std::string printable(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 32 && c < 127 && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else {
-            char buf[5];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
-
-// A non-negative decimal integer of digits only; false if empty, not digits, or above max.
-enum class Number { ok, not_number, too_big };
-Number parse_number(std::string_view s, std::int64_t max, std::int64_t& value) {
-    if (s.empty()) return Number::not_number;
-    value = 0;
-    bool big = false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return Number::not_number;
-        if (!big) {
-            value = value * 10 + (c - '0');
-            if (value > max) big = true;
-        }
-    }
-    return big ? Number::too_big : Number::ok;
 }
 
 class Parser {
@@ -166,7 +130,7 @@ class Parser {
     bool fail(std::string_view t, const std::string& what, const std::string& accepted) {
         err_.position = position_;
         err_.token = std::string(t);
-        err_.message = "key script token " + std::to_string(position_) + " \"" + printable(t) +
+        err_.message = "key script token " + std::to_string(position_) + " \"" + std::string(t) +
                        "\": " + what + "; accepted: " + accepted;
         return false;
     }
@@ -187,11 +151,26 @@ std::string keystroke_token(Keystroke k) {
     return "code:" + std::to_string(k.code);
 }
 
+Number parse_number(std::string_view s, std::int64_t max, std::int64_t& value) {
+    if (s.empty()) return Number::not_number;
+    value = 0;
+    bool big = false;
+    for (char c : s) {
+        if (c < '0' || c > '9') return Number::not_number;
+        if (!big) {
+            value = value * 10 + (c - '0');
+            if (value > max) big = true;
+        }
+    }
+    return big ? Number::too_big : Number::ok;
+}
+
 bool parse_script(std::string_view text, Script& out, ScriptError& err) {
     out = Script{};
     err = ScriptError{};
     Parser parser(out, err);
-    std::size_t i = 0;
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t i = text.substr(0, 3) == kByteOrderMark ? 3 : 0;
     while (i < text.size()) {
         const char c = text[i];
         if (is_separator(c)) {
