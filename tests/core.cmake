@@ -3,6 +3,7 @@ add_executable(test_core
   ${PROJECT_SOURCE_DIR}/tests/test_core_keys.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_options.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_capture.cpp
+  ${PROJECT_SOURCE_DIR}/tests/test_core_rf64.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_gif.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_record.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/gif_read.cpp)
