@@ -4,11 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -121,6 +123,40 @@ void AtomicFile::seek(long offset) {
         failed_ = true;
         errno_ = errno ? errno : EIO;
     }
+}
+
+void AtomicFile::insert_gap(long offset, long n) {
+    if (!rewritable() || failed_) return;
+    auto failed = [&](int e) {
+        failed_ = true;
+        errno_ = e ? e : EIO;
+    };
+    if (std::fflush(f_) != 0) return failed(errno);
+    const int fd = ::fileno(f_);
+    const off_t size = ::lseek(fd, 0, SEEK_END);
+    if (size < 0) return failed(errno);
+    // From the end backwards, so that no byte is written over before it is read.
+    std::vector<char> buf(1 << 20);
+    for (off_t end = size; end > offset;) {
+        const off_t from = std::max<off_t>(offset, end - static_cast<off_t>(buf.size()));
+        const auto len = static_cast<std::size_t>(end - from);
+        for (std::size_t done = 0; done < len;) {
+            const ssize_t r = ::pread(fd, buf.data() + done, len - done, from + done);
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) return failed(r < 0 ? errno : EIO);
+            done += static_cast<std::size_t>(r);
+        }
+        for (std::size_t done = 0; done < len;) {
+            const ssize_t w = ::pwrite(fd, buf.data() + done, len - done, from + n + done);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return failed(w < 0 ? errno : EIO);
+            done += static_cast<std::size_t>(w);
+        }
+        end = from;
+    }
+    // The new end (past the file's, when nothing lay behind offset).
+    if (std::fseek(f_, static_cast<long>(std::max<off_t>(size, offset) + n), SEEK_SET) != 0)
+        failed(errno);
 }
 
 bool AtomicFile::commit(std::string& err) {

@@ -26,6 +26,12 @@ class AtomicFile {
     void seek(long offset);                       // absolute
     // Whether seek() can work: false for a pipe or a terminal written in place.
     bool seekable() const { return seekable_; }
+    // Whether insert_gap() can work: a file of ours, not a device written in place.
+    bool rewritable() const { return f_ != nullptr && !direct_; }
+    // Moves everything written from offset on n bytes further (what lies in the gap until it is
+    // written over is undefined) and goes on writing at the new end. Errors are remembered for
+    // commit(). It copies the bytes behind offset: its cost is their size.
+    void insert_gap(long offset, long n);
     // Flushes, fsyncs, closes and renames over the target. On any error (of an earlier write
     // too) it removes the temporary file, leaves the target untouched and returns false with err
     // one line such as "cannot write out.wav: No space left on device".

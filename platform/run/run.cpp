@@ -60,10 +60,14 @@ const char* reason_name(EndReason r) {
 // A key script is read whole, up to this size.
 constexpr std::size_t kMaxScriptBytes = 16u << 20;
 
-// Reads a key script file ("-": standard input), no more than kMaxScriptBytes of it: false with
-// err the reason when it cannot be read (a directory, a read error, too large).
+// Reads a key script file ("-": standard input, which when it is a terminal is said once, for a
+// person who would otherwise see the program wait without a word), no more than kMaxScriptBytes
+// of it: false with err the reason when it cannot be read (a directory, a read error, too large).
 bool read_script(const std::string& path, std::string& out, std::string& err) {
     const bool in = path == "-";
+    if (in && ::isatty(STDIN_FILENO))
+        std::fprintf(stderr, "%s\n",
+                     error_line("reading the key script from the terminal until Ctrl+D").c_str());
     const int fd = in ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         err = std::strerror(errno);

@@ -4,7 +4,8 @@
 # terminal is given back exactly as it was (modes, screen, cursor) at every kind of end.
 #
 # usage: tmux_e2e.sh WHIRLBEAK SCENARIO WORKDIR
-#   play         Enter, Up, K, F1 (help page), a key, ESC: status 0, trace has the keys
+#   play         Enter, Up, Alt+X, K, F1 (help page), a key, ESC: status 0, trace has the keys,
+#                the recording writes Alt+X as the window gives it (code:0 code:45)
 #   redraw       the help page, drawn as changes over the flight, looks as a whole redraw
 #                (Ctrl+L) of it does (direct colour)
 #   ctrlc-title  Ctrl+C at the title card (direct colour)
@@ -46,8 +47,9 @@ cleared_since() { (($(count_clears) > $1)); }
 
 colorterm=""
 audio=off
+record=
 case $scenario in
-  play) audio=auto ;;
+  play) audio=auto record=--record=record.keys ;;
   ctrlc-title | redraw) colorterm=truecolor ;;
 esac
 
@@ -59,7 +61,7 @@ export TERM=tmux-256color LANG=C.UTF-8 COLORTERM='$colorterm'
 [ -n "\$COLORTERM" ] || unset COLORTERM
 while [ ! -e go ]; do sleep 0.05; done
 stty -a > before
-sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt
+sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt $record
 echo \$? > status.tmp
 mv status.tmp status
 stty -a > after
@@ -103,6 +105,7 @@ case $scenario in
   play)
     fly
     tmx send-keys -t game Up
+    tmx send-keys -t game M-x
     tmx send-keys -t game K
     tmx send-keys -t game F1
     wait_for "the help page (red)" 10 pane_has game "$red"
@@ -183,8 +186,10 @@ if [[ -n $expect_end ]]; then
 fi
 if [[ $scenario == play ]]; then
   keys=$(grep -o ' key [0-9]*$' "$work/trace.txt" | awk '{print $2}' | tr '\n' ' ')
-  want="13 0 72 75 0 59 120 27 "
+  want="13 0 72 0 45 75 0 59 120 27 "
   [[ $keys == "$want" ]] || fail "keys in the trace: '$keys', expected '$want'"
+  # Alt+X is the letter key's scan code, in the recording too (never the letter's text).
+  grep -q 'code:0 code:45' "$work/record.keys" || fail "Alt+X is not code:0 code:45 in the recording: $(cat "$work/record.keys")"
 fi
 if [[ $scenario == ctrlc-* ]] && grep -q ' key 3$' "$work/trace.txt"; then
   fail "Ctrl+C reached the game as a key"
