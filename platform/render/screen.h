@@ -116,6 +116,10 @@ class Screen {
     // The half width of the ellipse row d rows from the centre, -1 outside the ellipse.
     int row_width(const EllipseRows* rows, int rx, int ry, int d) const;
     const EllipseRows* ellipse_rows(int rx, int ry);
+    // Rows ya..yb (clipped here) of the ellipse with centre (x, y) in one colour, when the fill
+    // colour is the outline's and every row is whole on the page (the clouds' domes and puffs);
+    // false, and nothing drawn, otherwise.
+    bool solid(int x, int y, int rx, int ry, int ya, int yb);
     // The ellipse with centre (x, y): fill < 0 draws only the outline.
     void ellipse(int x, int y, int rx, int ry, int outline, int fill);
     void sector(int x, int y, int a0, int a1, int rx, int ry);

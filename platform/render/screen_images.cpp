@@ -3,67 +3,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <utility>
 
 #include "platform/render/screen.h"
+#include "platform/render/screen_rows.h"
 #include "platform/render/screen_runs.h"
 
 namespace plat {
 
 namespace {
-
-// h rows of w >= 16 bytes from src to dst through f, a 16-byte piece at a time: N pieces a
-// row, at 0, 16, ... and the last at w - 16, overlapping the one before; N = ceil(w / 16).
-template <int N, class F>
-void rows_of(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
-             std::ptrdiff_t src_step, int w, int h, F f) {
-    const int last = w - 16;
-    for (; h > 0; --h, dst += dst_step, src += src_step) {
-        [&]<int... K>(std::integer_sequence<int, K...>) {
-            (store16(dst + 16 * K, f(load16(src + 16 * K))), ...);
-        }
-        (std::make_integer_sequence<int, N - 1>{});
-        store16(dst + last, f(load16(src + last)));
-    }
-}
-
-// h rows of w > 0 bytes from src to dst, each byte through f, which reads only the source (the
-// pieces of a row may overlap). The page's rows are 640 bytes apart, an image's w: whole rows
-// go in a few unrolled moves, the width of the game's boxes (up to 128) in at most 8.
-template <class F>
-void map_rows(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
-              std::ptrdiff_t src_step, int w, int h, F f) {
-    if (w < 16) {
-        for (; h > 0; --h, dst += dst_step, src += src_step)
-            for (int i = 0; i < w; ++i) dst[i] = static_cast<std::uint8_t>(f(src[i]));
-        return;
-    }
-    switch ((w + 15) / 16) {
-        case 1:
-            return rows_of<1>(dst, dst_step, src, src_step, w, h, f);
-        case 2:
-            return rows_of<2>(dst, dst_step, src, src_step, w, h, f);
-        case 3:
-            return rows_of<3>(dst, dst_step, src, src_step, w, h, f);
-        case 4:
-            return rows_of<4>(dst, dst_step, src, src_step, w, h, f);
-        case 5:
-            return rows_of<5>(dst, dst_step, src, src_step, w, h, f);
-        case 6:
-            return rows_of<6>(dst, dst_step, src, src_step, w, h, f);
-        case 7:
-            return rows_of<7>(dst, dst_step, src, src_step, w, h, f);
-        case 8:
-            return rows_of<8>(dst, dst_step, src, src_step, w, h, f);
-        default:
-            break;
-    }
-    const int last = w - 16;
-    for (; h > 0; --h, dst += dst_step, src += src_step) {
-        for (int i = 0; i < last; i += 16) store16(dst + i, f(load16(src + i)));
-        store16(dst + last, f(load16(src + last)));
-    }
-}
 
 // Rows of n pixels combined with what the page holds by f(page, image), 16 at a time; the
 // result keeps to colour numbers 0..15.
@@ -105,10 +52,10 @@ void Screen::getimage(int l, int t, int r, int b, void* buf, std::size_t buf_siz
     // The part of each row on the page; the rest reads as colour 0.
     const int xa = std::max(x0, 0), xb = std::min(x0 + w - 1, kMaxX);
     const Page& pg = pages_[active_];
-    const auto same = [](auto v) { return v; };
     if (xa == x0 && xb == x0 + w - 1 && y0 >= 0 && y0 + h - 1 <= kMaxY) {
         // All of it on the page, as the game's boxes are.
-        map_rows(out, w, &pg.px[static_cast<std::size_t>(y0) * kWidth + x0], kWidth, w, h, same);
+        move_rows(RowPass::copy, out, w, &pg.px[static_cast<std::size_t>(y0) * kWidth + x0], kWidth,
+                  w, h);
         return;
     }
     for (int j = 0; j < h; ++j, out += w) {
@@ -142,7 +89,7 @@ void Screen::putimage(int l, int t, const void* buf, std::size_t buf_size, int o
     const std::uint8_t* const src = in + static_cast<std::size_t>(ya - t) * w + (xa - l);
     switch (op) {
         case 0:
-            map_rows(dst, kWidth, src, w, n, rows, [](auto s) { return s & 15; });
+            move_rows(RowPass::low4, dst, kWidth, src, w, n, rows);
             break;
         case 1:
             blend_rows(dst, src, w, n, rows, [](auto d, auto s) { return d ^ s; });
@@ -154,7 +101,7 @@ void Screen::putimage(int l, int t, const void* buf, std::size_t buf_size, int o
             blend_rows(dst, src, w, n, rows, [](auto d, auto s) { return d & s; });
             break;
         default:
-            map_rows(dst, kWidth, src, w, n, rows, [](auto s) { return ~s & 15; });
+            move_rows(RowPass::inverted_low4, dst, kWidth, src, w, n, rows);
             break;
     }
     pg.dirty.add(xa, ya, xb, yb);

@@ -36,21 +36,48 @@ int half_width(int rx, int ry, int dy) {
 }
 
 // Rows ya..yb of the shape centred on (x, y) whose half widths w holds by distance from y, each
-// row whole on the page and in one colour: one run a row.
-// The runs of the game's shapes are 16 to 32 pixels long: two 16-byte moves.
+// row whole on the page and in one colour: one run a row, the rows as far above the centre as
+// below it together. The game's shapes are at most 31 pixels wide (half widths up to 15), their
+// runs two overlapping moves of 16, 8 or 4 bytes.
 void solid_rows(Page& pg, int x, int y, int ya, int yb, const int* w, const Splat& s) {
-    std::uint8_t* row = &pg.px[static_cast<std::size_t>(ya) * kWidth + x];
-    const Bytes16 v = s.v16;
-    for (int d = ya - y; d <= yb - y; ++d, row += kWidth) {
-        const int half = w[d < 0 ? -d : d];
-        std::uint8_t* const p = row - half;
-        if (half >= 8 && half < 16) {
-            store16(p, v);
-            store16(row + half - 15, v);
+    const Bytes16 v16 = s.v16;
+    const std::uint64_t v8 = s.v8;
+    // The run of half width h about the centre of the row at c.
+    const auto one = [&](std::uint8_t* c, int h) {
+        if (h >= 8 && h < 16) {
+            store16(c - h, v16);
+            store16(c + h - 15, v16);
+        } else if (h >= 4 && h < 8) {
+            std::memcpy(c - h, &v8, 8);
+            std::memcpy(c + h - 7, &v8, 8);
         } else {
-            fill(p, 2 * half + 1, s);
+            fill(c - h, 2 * h + 1, s);
         }
+    };
+    // The same on the rows at a and b.
+    const auto two = [&](std::uint8_t* a, std::uint8_t* b, int h) {
+        if (h >= 8 && h < 16) {
+            store16(a - h, v16);
+            store16(a + h - 15, v16);
+            store16(b - h, v16);
+            store16(b + h - 15, v16);
+        } else {
+            one(a, h);
+            one(b, h);
+        }
+    };
+    const auto at = [&](int row) { return &pg.px[static_cast<std::size_t>(row) * kWidth + x]; };
+    if (y < ya || y > yb) {  // the centre row off the page
+        for (int yy = ya; yy <= yb; ++yy) one(at(yy), w[std::abs(yy - y)]);
+        return;
     }
+    std::uint8_t *up = at(y), *down = up;
+    one(up, w[0]);
+    const int above = y - ya, below = yb - y;
+    int d = 1;
+    for (; d <= std::min(above, below); ++d) two(up -= kWidth, down += kWidth, w[d]);
+    for (int e = d; e <= above; ++e) one(up -= kWidth, w[e]);
+    for (int e = d; e <= below; ++e) one(down += kWidth, w[e]);
 }
 
 // The half widths of the ellipse with radii (rx, ry) into e.
@@ -148,7 +175,7 @@ void Screen::line(int x1, int y1, int x2, int y2) {
 // ---------------------------------------------------------------------------------------------
 // Ellipses, circles and pie slices
 
-const Screen::EllipseRows* Screen::ellipse_rows(int rx, int ry) {
+inline const Screen::EllipseRows* Screen::ellipse_rows(int rx, int ry) {
     // Tables for the small shapes a frame draws again and again; tall ones are worked out row
     // by row, for the rows on the page only.
     if (ry > 256) return nullptr;
@@ -170,12 +197,6 @@ void Screen::ellipse(int x, int y, int rx, int ry, int outline, int fill) {
     if (ya > yb || xa > xb) return;
     const EllipseRows* rows = ellipse_rows(rx, ry);
     Page& pg = act();
-    if (fill == outline && rows && x - rx >= 0 && x + rx <= kMaxX) {
-        // One colour, every row whole on the page (the clouds' puffs).
-        solid_rows(pg, x, y, ya, yb, rows->w.data(), Splat(static_cast<std::uint8_t>(fill)));
-        pg.dirty.add(xa, ya, xb, yb);
-        return;
-    }
     const Splat oc(static_cast<std::uint8_t>(outline)), fc(static_cast<std::uint8_t>(fill));
     for (int yy = ya; yy <= yb; ++yy) {
         const int w = row_width(rows, rx, ry, yy - y);
@@ -197,6 +218,19 @@ void Screen::ellipse(int x, int y, int rx, int ry, int outline, int fill) {
     pg.dirty.add(xa, ya, xb, yb);
 }
 
+bool Screen::solid(int x, int y, int rx, int ry, int ya, int yb) {
+    if (fill_ != color_ || rx < 0 || ry < 0 || x - rx < 0 || x + rx > kMaxX) return false;
+    const EllipseRows* rows = ellipse_rows(rx, ry);
+    if (rows == nullptr) return false;
+    ya = std::max(ya, 0);
+    yb = std::min(yb, kMaxY);
+    if (ya > yb) return true;
+    Page& pg = act();
+    solid_rows(pg, x, y, ya, yb, rows->w.data(), Splat(static_cast<std::uint8_t>(fill_)));
+    pg.dirty.add(x - rx, ya, x + rx, yb);
+    return true;
+}
+
 void Screen::circle(int x, int y, int r) {
     r = c16(r);
     if (r < 0) return;
@@ -204,7 +238,12 @@ void Screen::circle(int x, int y, int r) {
 }
 
 void Screen::fillellipse(int x, int y, int rx, int ry) {
-    ellipse(c16(x), c16(y), c16(rx), c16(ry), color_, fill_);
+    x = c16(x);
+    y = c16(y);
+    rx = c16(rx);
+    ry = c16(ry);
+    if (solid(x, y, rx, ry, y - ry, y + ry)) return;
+    ellipse(x, y, rx, ry, color_, fill_);
 }
 
 void Screen::pieslice(int x, int y, int stangle, int endangle, int r) {
@@ -213,6 +252,7 @@ void Screen::pieslice(int x, int y, int stangle, int endangle, int r) {
     r = c16(r);
     if (r < 0) return;
     const int rx = r, ry = aspect_radius(r);
+    if (stangle == 0 && endangle == 180 && solid(x, y, rx, ry, y - ry, y)) return;
     int a0 = 0, span_deg = 180;  // the upper half, the common case
     if (stangle != 0 || endangle != 180) {
         a0 = mod360(stangle);
@@ -229,12 +269,6 @@ void Screen::pieslice(int x, int y, int stangle, int endangle, int r) {
         if (ya > yb || xa > xb) return;
         const EllipseRows* rows = ellipse_rows(rx, ry);
         Page& pg = act();
-        if (fill_ == color_ && rows && x - rx >= 0 && x + rx <= kMaxX) {
-            // One colour, every row whole on the page (the clouds' domes).
-            solid_rows(pg, x, y, ya, yb, rows->w.data(), Splat(static_cast<std::uint8_t>(fill_)));
-            pg.dirty.add(xa, ya, xb, yb);
-            return;
-        }
         const Splat oc(static_cast<std::uint8_t>(color_)), fc(static_cast<std::uint8_t>(fill_));
         for (int yy = ya; yy <= yb; ++yy) {
             const int d = y - yy;
