@@ -116,12 +116,17 @@ class Screen {
     // The half width of the ellipse row d rows from the centre, -1 outside the ellipse.
     int row_width(const EllipseRows* rows, int rx, int ry, int d) const;
     const EllipseRows* ellipse_rows(int rx, int ry);
-    // Rows ya..yb (clipped here) of the ellipse with centre (x, y) in one colour, when the fill
-    // colour is the outline's and every row is whole on the page (the clouds' domes and puffs);
-    // false, and nothing drawn, otherwise.
-    bool solid(int x, int y, int rx, int ry, int ya, int yb);
+    // Tables of half widths are kept for ellipses up to this vertical radius.
+    static constexpr int kTabledRy = 256;
+    // True when the ellipse with centre x and these radii, in the fill colour with an outline
+    // of the same colour, has every row whole on the page and a table: the clouds' domes and
+    // puffs, which solid draws (whole: all of it; else its upper half and middle row).
+    bool solid_fits(int x, int rx, int ry) const;
+    void solid(int x, int y, int rx, int ry, bool whole);
     // The ellipse with centre (x, y): fill < 0 draws only the outline.
     void ellipse(int x, int y, int rx, int ry, int outline, int fill);
+    // pieslice past its common case; r >= 0.
+    [[gnu::noinline]] void pie(int x, int y, int stangle, int endangle, int r);
     void sector(int x, int y, int a0, int a1, int rx, int ry);
     void text8x8(int x, int y, const char* s);
     void text_stroked(int x, int y, const char* s);

@@ -108,7 +108,9 @@ template <RowPass P>
 void rows32(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
             std::ptrdiff_t src_step, int w, int h) {
     switch ((w + 31) / 32) {
+        case 0:
         case 1:
+            if (w < 32) return rows16<P>(dst, dst_step, src, src_step, w, h);
             return rows32_of<P, 1>(dst, dst_step, src, src_step, w, h);
         case 2:
             return rows32_of<P, 2>(dst, dst_step, src, src_step, w, h);
@@ -128,39 +130,29 @@ bool has_rows32() {
 
 #endif
 
+using Mover = void (*)(std::uint8_t*, std::ptrdiff_t, const std::uint8_t*, std::ptrdiff_t, int,
+                       int);
+
+// The movers for each pass, in the order of RowPass.
+constexpr Mover kRows16[] = {rows16<RowPass::copy>, rows16<RowPass::low4>,
+                             rows16<RowPass::inverted_low4>};
+#ifdef WHIRLBEAK_ROWS32
+constexpr Mover kRows32[] = {rows32<RowPass::copy>, rows32<RowPass::low4>,
+                             rows32<RowPass::inverted_low4>};
+#endif
+
 }  // namespace
 
 void move_rows16(RowPass pass, std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
                  std::ptrdiff_t src_step, int w, int h) {
-    switch (pass) {
-        case RowPass::copy:
-            return rows16<RowPass::copy>(dst, dst_step, src, src_step, w, h);
-        case RowPass::low4:
-            return rows16<RowPass::low4>(dst, dst_step, src, src_step, w, h);
-        case RowPass::inverted_low4:
-            return rows16<RowPass::inverted_low4>(dst, dst_step, src, src_step, w, h);
-    }
+    kRows16[static_cast<int>(pass)](dst, dst_step, src, src_step, w, h);
 }
 
 bool move_rows32(RowPass pass, std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
                  std::ptrdiff_t src_step, int w, int h) {
 #ifdef WHIRLBEAK_ROWS32
     if (!has_rows32()) return false;
-    if (w < 32) {
-        move_rows16(pass, dst, dst_step, src, src_step, w, h);
-        return true;
-    }
-    switch (pass) {
-        case RowPass::copy:
-            rows32<RowPass::copy>(dst, dst_step, src, src_step, w, h);
-            break;
-        case RowPass::low4:
-            rows32<RowPass::low4>(dst, dst_step, src, src_step, w, h);
-            break;
-        case RowPass::inverted_low4:
-            rows32<RowPass::inverted_low4>(dst, dst_step, src, src_step, w, h);
-            break;
-    }
+    kRows32[static_cast<int>(pass)](dst, dst_step, src, src_step, w, h);
     return true;
 #else
     (void)pass, (void)dst, (void)dst_step, (void)src, (void)src_step, (void)w, (void)h;
@@ -170,8 +162,12 @@ bool move_rows32(RowPass pass, std::uint8_t* dst, std::ptrdiff_t dst_step, const
 
 void move_rows(RowPass pass, std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
                std::ptrdiff_t src_step, int w, int h) {
-    if (!move_rows32(pass, dst, dst_step, src, src_step, w, h))
-        move_rows16(pass, dst, dst_step, src, src_step, w, h);
+#ifdef WHIRLBEAK_ROWS32
+    static const Mover* const movers = has_rows32() ? kRows32 : kRows16;
+#else
+    const Mover* const movers = kRows16;
+#endif
+    movers[static_cast<int>(pass)](dst, dst_step, src, src_step, w, h);
 }
 
 }  // namespace plat

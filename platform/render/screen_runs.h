@@ -21,6 +21,13 @@ inline int c16(int v) {
     return std::clamp(v, -32768, 32767);
 }
 
+// True when every value is one of those 16-bit ones already, as the game's always are: then c16
+// leaves them as they are.
+template <class... T>
+inline bool fits16(T... v) {
+    return ((static_cast<unsigned>(v) + 32768U) | ...) < 65536U;
+}
+
 inline i64 floor_div(i64 a, i64 b) {  // b > 0
     return a >= 0 ? a / b : -((-a + b - 1) / b);
 }

@@ -178,7 +178,7 @@ void Screen::line(int x1, int y1, int x2, int y2) {
 inline const Screen::EllipseRows* Screen::ellipse_rows(int rx, int ry) {
     // Tables for the small shapes a frame draws again and again; tall ones are worked out row
     // by row, for the rows on the page only.
-    if (ry > 256) return nullptr;
+    if (ry > kTabledRy) return nullptr;
     EllipseRows& e = ellipse_cache_[static_cast<unsigned>(rx * 31 + ry) % ellipse_cache_.size()];
     if (e.rx != rx || e.ry != ry) work_out_rows(e, rx, ry);
     return &e;
@@ -218,17 +218,18 @@ void Screen::ellipse(int x, int y, int rx, int ry, int outline, int fill) {
     pg.dirty.add(xa, ya, xb, yb);
 }
 
-bool Screen::solid(int x, int y, int rx, int ry, int ya, int yb) {
-    if (fill_ != color_ || rx < 0 || ry < 0 || x - rx < 0 || x + rx > kMaxX) return false;
+inline bool Screen::solid_fits(int x, int rx, int ry) const {
+    return fill_ == color_ && rx >= 0 && ry >= 0 && ry <= kTabledRy && x - rx >= 0 &&
+           x + rx <= kMaxX;
+}
+
+void Screen::solid(int x, int y, int rx, int ry, bool whole) {
     const EllipseRows* rows = ellipse_rows(rx, ry);
-    if (rows == nullptr) return false;
-    ya = std::max(ya, 0);
-    yb = std::min(yb, kMaxY);
-    if (ya > yb) return true;
+    const int ya = std::max(y - ry, 0), yb = std::min(whole ? y + ry : y, kMaxY);
+    if (ya > yb) return;
     Page& pg = act();
     solid_rows(pg, x, y, ya, yb, rows->w.data(), Splat(static_cast<std::uint8_t>(fill_)));
     pg.dirty.add(x - rx, ya, x + rx, yb);
-    return true;
 }
 
 void Screen::circle(int x, int y, int r) {
@@ -238,21 +239,31 @@ void Screen::circle(int x, int y, int r) {
 }
 
 void Screen::fillellipse(int x, int y, int rx, int ry) {
-    x = c16(x);
-    y = c16(y);
-    rx = c16(rx);
-    ry = c16(ry);
-    if (solid(x, y, rx, ry, y - ry, y + ry)) return;
+    if (!fits16(x, y, rx, ry)) {
+        x = c16(x);
+        y = c16(y);
+        rx = c16(rx);
+        ry = c16(ry);
+    }
+    if (solid_fits(x, rx, ry)) return solid(x, y, rx, ry, true);
     ellipse(x, y, rx, ry, color_, fill_);
 }
 
 void Screen::pieslice(int x, int y, int stangle, int endangle, int r) {
-    x = c16(x);
-    y = c16(y);
-    r = c16(r);
+    if (!fits16(x, y, r)) {
+        x = c16(x);
+        y = c16(y);
+        r = c16(r);
+    }
     if (r < 0) return;
+    // The upper half disc in one colour, the clouds' domes.
+    if (stangle == 0 && endangle == 180 && solid_fits(x, r, aspect_radius(r)))
+        return solid(x, y, r, aspect_radius(r), false);
+    pie(x, y, stangle, endangle, r);
+}
+
+void Screen::pie(int x, int y, int stangle, int endangle, int r) {
     const int rx = r, ry = aspect_radius(r);
-    if (stangle == 0 && endangle == 180 && solid(x, y, rx, ry, y - ry, y)) return;
     int a0 = 0, span_deg = 180;  // the upper half, the common case
     if (stangle != 0 || endangle != 180) {
         a0 = mod360(stangle);
