@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/render/screen_rows.h"
@@ -163,36 +164,43 @@ TEST_F(Clean, RunsOfEveryLengthKeepToTheirPixels) {
 }
 
 // Rows of every width the movers split differently (below one piece, whole pieces, a piece and
-// a byte, past the unrolled widths), a few rows each, between buffers whose rows are farther
-// apart than their width: the 16-byte and the 32-byte movers give the bytes a byte-by-byte
-// pass gives, and touch nothing between the rows.
+// a byte, past the unrolled widths), a few rows each, between buffers whose rows lie farther
+// apart than their width or right after one another: the 16-byte, the 32-byte and the chosen
+// movers give the bytes a byte-by-byte pass gives, and touch nothing else.
 TEST(RowMovers, EveryWidthMatchesTheBytewisePass) {
-    constexpr int kStep = 300, kRows = 3;
-    std::vector<std::uint8_t> src(kStep * kRows);
+    constexpr int kApart = 300, kRows = 3, kSize = kApart * kRows;
+    std::vector<std::uint8_t> src(kSize);
     for (std::size_t i = 0; i < src.size(); ++i)
         src[i] = static_cast<std::uint8_t>(i * 37 + (i >> 5) * 11 + 0x5A);
     const RowPass passes[] = {RowPass::copy, RowPass::low4, RowPass::inverted_low4};
     for (const RowPass pass : passes) {
         for (int w = 1; w <= 280; ++w) {
-            std::vector<std::uint8_t> want(kStep * kRows, 0xEE);
-            for (int j = 0; j < kRows; ++j)
-                for (int i = 0; i < w; ++i) {
-                    const int v = src[j * kStep + i];
-                    want[j * kStep + i] =
-                        static_cast<std::uint8_t>(pass == RowPass::copy   ? v
-                                                  : pass == RowPass::low4 ? v & 15
-                                                                          : ~v & 15);
+            for (const int step : {kApart, w}) {
+                std::vector<std::uint8_t> want(kSize, 0xEE);
+                for (int j = 0; j < kRows; ++j)
+                    for (int i = 0; i < w; ++i) {
+                        const int v = src[j * step + i];
+                        want[j * step + i] =
+                            static_cast<std::uint8_t>(pass == RowPass::copy   ? v
+                                                      : pass == RowPass::low4 ? v & 15
+                                                                              : ~v & 15);
+                    }
+                const auto where = [&](const char* movers) {
+                    return std::string(movers) + ", pass " + std::to_string(int(pass)) +
+                           ", width " + std::to_string(w) + ", rows " + std::to_string(step) +
+                           " apart";
+                };
+                std::vector<std::uint8_t> got(kSize, 0xEE);
+                plat::move_rows16(pass, got.data(), step, src.data(), step, w, kRows);
+                ASSERT_EQ(got, want) << where("16-byte moves");
+                std::fill(got.begin(), got.end(), 0xEE);
+                if (plat::move_rows32(pass, got.data(), step, src.data(), step, w, kRows)) {
+                    ASSERT_EQ(got, want) << where("32-byte moves");
                 }
-            std::vector<std::uint8_t> got(kStep * kRows, 0xEE);
-            plat::move_rows16(pass, got.data(), kStep, src.data(), kStep, w, kRows);
-            ASSERT_EQ(got, want) << "16-byte moves, pass " << int(pass) << " width " << w;
-            std::fill(got.begin(), got.end(), 0xEE);
-            if (plat::move_rows32(pass, got.data(), kStep, src.data(), kStep, w, kRows)) {
-                ASSERT_EQ(got, want) << "32-byte moves, pass " << int(pass) << " width " << w;
+                std::fill(got.begin(), got.end(), 0xEE);
+                plat::move_rows(pass, got.data(), step, src.data(), step, w, kRows);
+                ASSERT_EQ(got, want) << where("chosen moves");
             }
-            std::fill(got.begin(), got.end(), 0xEE);
-            plat::move_rows(pass, got.data(), kStep, src.data(), kStep, w, kRows);
-            ASSERT_EQ(got, want) << "chosen moves, pass " << int(pass) << " width " << w;
         }
     }
 }

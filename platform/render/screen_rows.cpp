@@ -1,5 +1,8 @@
+// The row movers: 16-byte pieces everywhere, 32-byte ones where the processor has them, rows
+// past the unrolled widths copied by memcpy.
 #include "platform/render/screen_rows.h"
 
+#include <climits>
 #include <cstring>
 #include <utility>
 
@@ -13,6 +16,21 @@
 namespace plat {
 
 namespace {
+
+// Rows that follow one another in both buffers (a box of whole page rows) are one run.
+void join_rows(std::ptrdiff_t dst_step, std::ptrdiff_t src_step, int& w, int& h) {
+    if (dst_step == w && src_step == w && h > 1 && std::int64_t{w} * h <= INT_MAX) {
+        w *= h;
+        h = 1;
+    }
+}
+
+// Rows past the unrolled widths, copied: memcpy's own moves.
+void copy_rows(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
+               std::ptrdiff_t src_step, int w, int h) {
+    for (; h > 0; --h, dst += dst_step, src += src_step)
+        std::memcpy(dst, src, static_cast<std::size_t>(w));
+}
 
 template <RowPass P, class V>
 V through(V s) {
@@ -39,6 +57,7 @@ void rows16_of(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* s
 template <RowPass P>
 void rows16(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
             std::ptrdiff_t src_step, int w, int h) {
+    join_rows(dst_step, src_step, w, h);
     if (w < 16) {
         for (; h > 0; --h, dst += dst_step, src += src_step)
             for (int i = 0; i < w; ++i) dst[i] = static_cast<std::uint8_t>(through<P>(src[i]));
@@ -63,6 +82,7 @@ void rows16(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
         case 8:
             return rows16_of<P, 8>(dst, dst_step, src, src_step, w, h);
         default:
+            if constexpr (P == RowPass::copy) return copy_rows(dst, dst_step, src, src_step, w, h);
             break;
     }
     const int last = w - 16;
@@ -107,6 +127,7 @@ template <RowPass P, int N>
 template <RowPass P>
 void rows32(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
             std::ptrdiff_t src_step, int w, int h) {
+    join_rows(dst_step, src_step, w, h);
     switch ((w + 31) / 32) {
         case 0:
         case 1:
@@ -119,6 +140,7 @@ void rows32(std::uint8_t* dst, std::ptrdiff_t dst_step, const std::uint8_t* src,
         case 4:
             return rows32_of<P, 4>(dst, dst_step, src, src_step, w, h);
         default:
+            if constexpr (P == RowPass::copy) return copy_rows(dst, dst_step, src, src_step, w, h);
             return rows32_of<P, 5>(dst, dst_step, src, src_step, w, h);
     }
 }
