@@ -11,6 +11,7 @@ Exits 0 when every case holds, 1 with one block per failing case.
 import os
 import re
 import resource
+import select
 import signal
 import stat
 import struct
@@ -38,6 +39,7 @@ class Case:
     signal: int = 0  # sent once the run's trace has begun
     limit_file: int = 0  # RLIMIT_FSIZE in bytes
     max_rss_mb: int = 0  # the most memory the run may take
+    after_line: object = None  # after_line(dir, process) once the first line of stderr came
 
 
 def leaves(*names):
@@ -112,6 +114,32 @@ def streamed_wav(d, out):
     return []
 
 
+def fifo(d):
+    os.mkfifo(os.path.join(d, "pipe"))
+
+
+def term(_, p):
+    p.send_signal(signal.SIGTERM)
+
+
+def reader(d, _):
+    """A reader of the pipe comes: what it reads is kept in read.keys."""
+    out = open(os.path.join(d, "read.keys"), "wb")
+    subprocess.Popen(["cat", os.path.join(d, "pipe")], stdout=out)
+
+
+def recorded(d, _):
+    path = os.path.join(d, "read.keys")
+    if not os.path.exists(path):
+        return ["no reader came"]
+    end = time.monotonic() + 10  # the reader ends as the program closes the pipe
+    while time.monotonic() < end and b"ESC" not in open(path, "rb").read():
+        time.sleep(0.02)
+    text = open(path, "rb").read()
+    return [] if text.startswith(b"#") and b"ESC" in text else [f"the reader read {text!r}"]
+
+
+WAITS = r"whirlbeak: pipe: waiting for a reader"
 CTRL = "a\x1b[31m\nb"  # a live ESC sequence and a second line
 CTRL_SHOWN = re.escape(r"a\x1b[31m\x0ab")
 
@@ -148,6 +176,14 @@ def cases():
         Case("captures through links", ["--trace=t.txt", "--wav=w.wav", FLIGHT], 0,
              setup=link_fixtures, check=through_links),
         Case("wav to a pipe", ["--wav=/dev/stdout", FLIGHT], 0, check=streamed_wav),
+        # A pipe that no one reads yet: said once, then waited for; a signal in that wait ends
+        # the run before it began, the captures already created leaving nothing behind.
+        Case("signal while a pipe waits for a reader",
+             ["--trace=t.txt", "--gif=g.gif", "--record=pipe", FLIGHT], 128 + signal.SIGTERM,
+             [WAITS], setup=fifo, after_line=term, check=leaves("pipe")),
+        Case("pipe whose reader comes later", ["--trace=t.txt", "--record=pipe", FLIGHT], 0,
+             [WAITS], setup=fifo, after_line=reader,
+             check=both(leaves("pipe", "read.keys", "t.txt"), recorded)),
         # --- control characters in names reach no terminal ---------------------------------------
         Case("control characters in a capture's name", [f"--trace=nodir/{CTRL}", FLIGHT], 2,
              [r"whirlbeak: cannot create nodir/" + CTRL_SHOWN + ": No such file or directory"],
@@ -198,7 +234,15 @@ def run(case, index):
                 for f in os.listdir(d)):
             time.sleep(0.02)
         p.send_signal(case.signal)
+    first = b""
+    if case.after_line:
+        if select.select([p.stderr], [], [], 20)[0]:
+            first = p.stderr.readline()
+            case.after_line(d, p)
+        else:
+            p.kill()  # waits without a word
     out, err_bytes = p.communicate(timeout=60)
+    err_bytes = first + err_bytes
     rss_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
     err = err_bytes.decode(errors="replace")
     faults = status_and_lines(p.returncode, case.status, err, case.errs)
