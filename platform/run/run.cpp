@@ -112,6 +112,8 @@ void Run::start(int argc, char** argv) {
     if (started_) return;
     started_ = true;
     wall_reset();
+    if (!reserve_) reserve_ = std::malloc(kReserveBytes);
+    std::set_new_handler(memory_ran_out);
 
     const ParseResult pr = parse_options(argc, argv, options_, video_choices());
     if (pr.kind == ParseResult::exit_ok) {
@@ -157,8 +159,6 @@ void Run::start(int argc, char** argv) {
     if (!captures_.open(options_, script, virtual_clock, tones_, err)) fail_start(err);
     input_.load(std::move(script));
 
-    if (!reserve_) reserve_ = std::malloc(kReserveBytes);
-    std::set_new_handler(memory_ran_out);
     static bool hooked = false;
     if (!hooked) std::atexit(at_exit_hook);
     hooked = true;

@@ -38,6 +38,7 @@ class Case:
     check: object = None  # check(dir, stdout) returns a list of faults
     signal: int = 0  # sent once the run's trace has begun
     limit_file: int = 0  # RLIMIT_FSIZE in bytes
+    limit_memory: int = 0  # RLIMIT_AS in bytes (skipped under AddressSanitizer's shadow memory)
     max_rss_mb: int = 0  # the most memory the run may take
     after_line: object = None  # after_line(dir, process) once the first line of stderr came
 
@@ -140,6 +141,8 @@ def recorded(d, _):
 
 
 WAITS = r"whirlbeak: pipe: waiting for a reader"
+with open(BIN, "rb") as binary:
+    ASAN = b"__asan_init" in binary.read()
 CTRL = "a\x1b[31m\nb"  # a live ESC sequence and a second line
 CTRL_SHOWN = re.escape(r"a\x1b[31m\x0ab")
 
@@ -201,6 +204,10 @@ def cases():
              signal=signal.SIGQUIT, check=none),
         Case("SIGPIPE", ["--wav=w.wav", "--trace=t.txt", LONG], -signal.SIGPIPE,
              signal=signal.SIGPIPE, check=none),
+        # Memory that runs out (4 million keystrokes take some 400 MB): one line, status 1.
+        Case("out of memory", ["--keys-file=esc.keys", "--trace=t.txt"], 1,
+             [r"whirlbeak: out of memory"],
+             setup=lambda d: write(d, "esc.keys", "ESC\n" * 4000000), limit_memory=256 << 20, check=leaves("esc.keys")),
         # --- --fullscreen takes the usual words for yes and no, or none ------------------------
         Case("fullscreen=yes", ["--fullscreen=yes", FLIGHT], 0, check=none),
         Case("fullscreen=off", ["--fullscreen=Off", FLIGHT], 0, check=none),
@@ -211,6 +218,8 @@ def cases():
 
 
 def run(case, index):
+    if case.limit_memory and ASAN:
+        return []
     d = os.path.join(WORK, f"case{index:02d}")
     os.makedirs(d)
     if case.setup:
@@ -222,6 +231,8 @@ def run(case, index):
             signal.signal(s, signal.SIG_DFL)
         if case.limit_file:
             resource.setrlimit(resource.RLIMIT_FSIZE, (case.limit_file, case.limit_file))
+        if case.limit_memory:
+            resource.setrlimit(resource.RLIMIT_AS, (case.limit_memory, case.limit_memory))
 
     args = [BIN, "--video=headless"] + case.args
     p = subprocess.Popen(args, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
