@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,7 @@ class Run {
 
   private:
     Run() = default;
+    ~Run() { std::free(reserve_); }
     friend void discard_run();
     void deliver_due();
     void check_stop();
