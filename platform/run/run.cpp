@@ -185,7 +185,7 @@ Screen* Run::open_graphics() {
     }
     std::string why;
     if (!output_.open_display(options_, why)) {
-        clock_.set_virtual(false);
+        clock_.follow(nullptr, false);  // a backend chosen before is gone
         tell(why);
         return nullptr;
     }
