@@ -17,7 +17,8 @@ class AtomicFile {
     AtomicFile& operator=(const AtomicFile&) = delete;
 
     // Creates the temporary file PATH.XXXXXX beside the target (a target that is a device or
-    // a pipe, such as /dev/null, is opened and written in place instead). False when that is
+    // a pipe, such as /dev/null, is opened and written in place instead; a pipe that no one
+    // reads yet is waited for, which a signal interrupts). False when that is
     // impossible, with err one line such as "cannot create /nonexistent/x.png: No such file or
     // directory".
     bool open(const std::string& path, std::string& err);
@@ -47,6 +48,10 @@ class AtomicFile {
     bool direct_ = false;  // the target is a device or pipe, written in place
     bool seekable_ = false;
 };
+
+// Who tells the user that a pipe has no reader yet and the open waits for one (nothing is said
+// when unset).
+void set_reader_wait_notice(void (*notice)(const std::string& path));
 
 // Removes every temporary file of an AtomicFile not yet committed or abandoned. Async-signal-
 // safe: for the handler of a signal that ends the process.
