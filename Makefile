@@ -41,7 +41,8 @@ run: deps
 test: check sanitize soak fuzz package-check package-root configs
 	@tools/summary.sh $(BUILD)/ctest.log
 
-# The configurations a packager may pick (window, terminal, both off), as far as the headless suite.
+# The configurations a packager may pick (window, terminal, both off) and the tree built by clang,
+# warnings as errors, as far as the headless suite.
 configs: test-deps
 	tools/configs.sh $(JOBS)
 

@@ -29,3 +29,5 @@ add_executable(test_web_keys ${CMAKE_CURRENT_LIST_DIR}/web/test_web_keys.cpp
   ${PROJECT_SOURCE_DIR}/platform/backends/web/web_keys.cpp)
 target_link_libraries(test_web_keys PRIVATE whirlbeak_platform GTest::gtest_main)
 gtest_discover_tests(test_web_keys TEST_PREFIX web.)
+target_sources(test_key_table PRIVATE ${CMAKE_CURRENT_LIST_DIR}/web/key_table_web.cpp
+  ${PROJECT_SOURCE_DIR}/platform/backends/web/web_keys.cpp)

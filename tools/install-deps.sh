@@ -51,3 +51,9 @@ echo "Installing missing packages: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# The font caches of what came in: a fresh Debian root had none for openbox's fonts after the
+# install, and the first program to need them (the window manager the tests start) built them
+# itself, seconds late.
+if command -v fc-cache >/dev/null; then
+  "${sudo[@]}" fc-cache
+fi

@@ -4,22 +4,14 @@
 #   flight_cpu.sh WHIRLBEAK [SCALE [SECONDS]]      (SCALE 2, SECONDS 30 unless given)
 set -eu
 bin=$1 scale=${2:-2} seconds=${3:-30}
+source "$(dirname "$0")/../../tests/lib/x11.sh"
 work=$(mktemp -d)
-game= xvfb=
-cleanup() {
-  [[ -n $game ]] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-Xvfb -displayfd 5 -screen 0 2600x2000x24 -nolisten tcp -noreset 5>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+at_exit "rm -rf '$work'"
+start_xvfb 2600x2000x24
 "$bin" --video=window --audio=off --scale="$scale" \
   --keys="wait:500 ENTER wait:1000 UP UP wait:$(((seconds + 5) * 1000)) ESC" &
 game=$!
+at_exit "kill $game; wait $game"
 ticks() { awk '{ print $14 + $15 }' "/proc/$game/stat"; }
 sleep 2.5  # the title card is gone and the helicopter flies
 t0=$(ticks) w0=$(date +%s.%N)

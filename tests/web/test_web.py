@@ -143,11 +143,15 @@ class PageTest(Harness):
         self.key("LEFT")
         self.await_picture(body("chopper_left"), "the helicopter 10 pixels left",
                            (289, 96, 329, 114))
+        # Alt+X: the letter key's scan code, as in the window and the terminal.
+        for kind in ("keyDown", "keyUp"):
+            p.send("Input.dispatchKeyEvent", {"type": kind, "code": "KeyX", "key": "x",
+                                              "windowsVirtualKeyCode": 88, "modifiers": 1})
         self.key("RIGHT")
         self.await_picture(body("chopper_right"), "the helicopter back, facing right",
                            (299, 96, 339, 114))
         keys = [e for e in events(self.trace()) if e.startswith("key ")]
-        self.assertEqual(keys, ["key 13", "key 0", "key 75", "key 0", "key 77"])
+        self.assertEqual(keys, ["key 13", "key 0", "key 75", "key 0", "key 45", "key 0", "key 77"])
         self.assertNoProblems()
 
     def test_console_trace_and_worklet_tones_follow_the_headless_run(self):

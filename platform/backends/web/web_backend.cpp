@@ -41,7 +41,6 @@ EM_JS(void, web_sleep, (double ms), {
     });
 });
 
-KeyBuffer* g_keys = nullptr;
 class WebBackend;
 WebBackend* g_backend = nullptr;
 
@@ -59,7 +58,6 @@ class WebBackend final : public Backend {
             return false;
         }
         open_ = true;
-        g_keys = &host_.keys;
         g_backend = this;
         web_gamepads(pads_ ? 1 : 0);
         shown_page_ = -1;
@@ -69,7 +67,6 @@ class WebBackend final : public Backend {
     void close() override {
         if (!open_) return;
         open_ = false;
-        g_keys = nullptr;
         g_backend = nullptr;
         if (pads_) pads_->clear();
         known_.clear();
@@ -135,7 +132,12 @@ class WebBackend final : public Backend {
         return typed_ != before;
     }
     Stop stop() const override { return Stop::none; }  // closing the tab ends it all
-    bool real_time() const override { return true; }
+
+    // A key of the page's (a full buffer loses it).
+    void type(Keystroke k) {
+        host_.keys.push(k);
+        ++typed_;
+    }
 
   private:
     struct KnownPad {
@@ -143,13 +145,7 @@ class WebBackend final : public Backend {
         std::string name;
     };
 
-    void type(Keystroke k) {
-        host_.keys.push(k);  // a full buffer loses it
-        ++typed_;
-    }
-    void tell(const std::string& line) {
-        if (host_.tell) host_.tell(line);
-    }
+    void tell(const std::string& line) { host_.tell(line); }
     bool known(int pad) const {
         return pads_ && std::any_of(known_.begin(), known_.end(),
                                     [pad](const KnownPad& p) { return p.index == pad; });
@@ -218,7 +214,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int whirlbeak_key_down(const char* code, int mod
     const plat::web::PageKey k = plat::web::map_page_key(code, mods, ch);
     if (k.full_screen) return 2;
     if (!k.key) return 0;
-    if (plat::g_keys != nullptr) plat::g_keys->push(*k.key);  // a full buffer loses it
+    if (plat::g_backend != nullptr) plat::g_backend->type(*k.key);
     return 1;
 }
 
