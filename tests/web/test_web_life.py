@@ -174,7 +174,8 @@ class OfflineTest(Flying):
             page_copy(os.path.join(tmp, "games"))
             server = cdp.Server(tmp)
             try:
-                p = self.open("?trace=console", server=At(server.url + "games/"))
+                sub = At(server.url + "games/")
+                p = self.open("?trace=console", server=sub)
                 p.wait(lambda: p.eval(READY), 20, "the first picture")
                 self.assertTrue(p.eval("fetch('manifest.webmanifest').then((r) => r.json())"
                                        ".then((m) => m.display === 'fullscreen' && "
@@ -192,6 +193,11 @@ class OfflineTest(Flying):
             p.wait(lambda: p.eval("window.before === undefined"), 10, "the page again")
             self.flies(p)
             self.assertNoProblems()
+            # The folder's own address is the page too.
+            p.eval("window.before = 1")
+            p.goto(sub.url)
+            p.wait(lambda: p.eval("window.before === undefined"), 10, "the folder's page")
+            self.flies(p)
 
 
 class HiddenTest(Flying):

@@ -6,7 +6,9 @@
   'use strict';
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
-  const context = canvas ? canvas.getContext('2d', { alpha: false, willReadFrequently: true }) : null;
+  // Drawn in software: a few small boxes a frame cost less so than as uploads to the GPU.
+  const context = canvas
+    ? canvas.getContext('2d', { alpha: false, willReadFrequently: true }) : null;
   const FONT_DIR = '/usr/share/hershey-fonts';
   const FONT = 'rowmant.jhf';
   // The keys of the session, as the desktop's --record writes them (page_share.js reads it).
@@ -19,13 +21,14 @@
     firstPicture: null,  // ms after navigation (performance.now) of the first picture
     pictures: 0,
     wake: null,
-    hidden: false,       // the page is hidden: the program's clock is held
+    hidden: document.hidden,  // the page is hidden: the program's clock is held
     held: null,          // the wait that ended while hidden, to go on with when shown
     recorded: [],        // the bytes the recorder wrote so far
     // edges: the tone edges the worklet played, while the trace goes to the console (watch).
     // holds: why the context is suspended by the page (hidden, muted, silent).
     audio: { wanted: false, ctx: null, node: null, failed: false, muted: false, watch: false,
-             edges: [], underruns: 0, dropped: 0, error: null, holds: new Set(), lastTone: 0 },
+             edges: [], underruns: 0, dropped: 0, error: null, lastTone: 0,
+             holds: new Set(document.hidden ? ['hidden'] : []) },
     // Called once per picture and at every poll of the keys: a place for other input devices
     // (a gamepad's buttons) to type into the program through page.key().
     inputPollers: [],

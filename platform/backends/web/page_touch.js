@@ -67,7 +67,8 @@
       h.release();
       thumbs.delete(e.pointerId);
     };
-    for (const ev of ['pointerup', 'pointercancel', 'lostpointercapture']) pad.addEventListener(ev, up);
+    for (const ev of ['pointerup', 'pointercancel', 'lostpointercapture'])
+      pad.addEventListener(ev, up);
   }
 
   function bindPads() {

@@ -3,7 +3,7 @@
 // fills a new cache and drops the old. Requests go to the cache first, the network after.
 const VERSION = '@WHIRLBEAK_WEB_VERSION@';
 const CACHE = 'whirlbeak-' + VERSION;
-const FILES = ['./', 'index.html', 'index.js', 'index.wasm', 'worklet.js', 'rowmant.jhf',
+const FILES = ['index.html', 'index.js', 'index.wasm', 'worklet.js', 'rowmant.jhf',
                'manifest.webmanifest', 'icon.svg', 'icon-192.png', 'icon-512.png'];
 
 self.addEventListener('install', (e) => {
@@ -22,8 +22,11 @@ self.addEventListener('activate', (e) => {
 self.addEventListener('fetch', (e) => {
   const r = e.request;
   if (r.method !== 'GET' || new URL(r.url).origin !== location.origin) return;
-  // The page's options are in its query: every index.html?… is the one page.
+  // The page's options are in its query: every index.html?… is the one page, and so is the
+  // folder's own address.
   e.respondWith(caches.open(CACHE)
-    .then((c) => c.match(r, { ignoreSearch: true }))
+    .then((c) => c.match(r, { ignoreSearch: true })
+      .then((hit) => hit || (r.mode === 'navigate' && new URL(r.url).pathname.endsWith('/')
+        ? c.match('index.html') : undefined)))
     .then((hit) => hit || fetch(r)));
 });
