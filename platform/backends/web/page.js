@@ -173,9 +173,14 @@
     const wasm = loader ? loader.wasm : fetch('index.wasm');
     Promise.resolve(wasm)
       .then((r) => {
-        if (WebAssembly.instantiateStreaming && r.body)
-          return WebAssembly.instantiateStreaming(r, imports);
-        return r.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
+        const whole = () => r.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
+        if (!WebAssembly.instantiateStreaming || !r.body) return whole();
+        // A server that calls the wasm something other than application/wasm gets it whole.
+        const copy = r.clone();
+        return WebAssembly.instantiateStreaming(copy, imports).catch((e) => {
+          if (/application\/wasm|MIME/i.test(describe(e))) return whole();
+          throw e;
+        });
       })
       .then((out) => receive(out.instance, out.module))
       .catch((e) => {
