@@ -44,7 +44,13 @@ if [[ $check -eq 1 ]]; then
   echo "Missing packages: ${missing[*]}" >&2
   echo "Install them with:" >&2
   echo "  ${sudo[*]:+${sudo[*]} }apt-get install --no-install-recommends ${missing[*]}" >&2
-  echo "(or run make run or make test, which install what is missing)" >&2
+  case "${1:-}" in
+    deb) installers="make deps-deb or make test" ;;
+    web) installers="make serve-web or make test" ;;
+    test) installers="make test" ;;
+    *) installers="make run or make test" ;;
+  esac
+  echo "(or run $installers to install what is missing)" >&2
   exit 1
 fi
 
