@@ -45,8 +45,11 @@ tracked ':(exclude)debian' |
   xz --threads=1 -6 >"$out/whirlbeak_$upstream.orig.tar.xz"
 tar -xf "$out/whirlbeak_$upstream.orig.tar.xz" -C "$out"
 tracked debian | tar --create --null --no-recursion --files-from=- | tar -x -C "$tree"
-# dpkg-source packs debian/ with the modes it finds: those of the tarball, whatever the umask.
+# dpkg-source packs debian/ with the modes and times it finds (the times clamped to
+# SOURCE_DATE_EPOCH), and dh_installdocs keeps them: those of the tarball, whatever the umask
+# and the checkout's times.
 chmod -R a+rX,u+w,go-w "$tree"
+find "$tree" -exec touch --no-dereference --date="@$SOURCE_DATE_EPOCH" {} +
 
 log=$out/whirlbeak_${version}_$arch.build
 echo "== dpkg-buildpackage in $tree (log: $log)"
