@@ -58,5 +58,5 @@ if ! (cd "$tree" && dpkg-buildpackage --no-sign -J"$jobs") >"$log" 2>&1; then
   echo "build-deb.sh: dpkg-buildpackage failed (the whole log: $log)" >&2
   exit 1
 fi
-grep -E 'tests passed|No tests were found' "$log" || echo "(the tests were not run: nocheck)"
+grep -E '^[0-9]+% tests passed|No tests were found' "$log" || echo "(the tests were not run: nocheck)"
 (cd "$out" && ls -l --time-style=+ whirlbeak_* whirlbeak-dbgsym_* | awk '!/\.build$/ {print $5, $6}')
