@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (with "deb", building the Debian package; with
-# "web", building the browser page; with "test", testing, the package's checks and the page's
-# included) needs, and only those that are missing. Uses sudo when not run as root. With --check
-# first, installs nothing: when something is missing it prints the one command that installs it
-# and fails.
+# Installs the Debian packages that building (with "deb", building the Debian packages, their
+# tests included; with "web", building the browser page; with "test", testing, the packages'
+# checks and the page's included) needs, and only those that are missing. Uses sudo when not
+# run as root. With --check first, installs nothing: when something is missing it prints the one
+# command that installs it and fails.
 #   tools/install-deps.sh [--check] [deb|web|test]
 set -euo pipefail
 
@@ -19,7 +19,8 @@ test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox imagemag
            clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
            desktop-file-utils appstream lintian debootstrap libvterm-dev openbox wmctrl
            pulseaudio pulseaudio-utils libasound2-plugins)
-deb_pkgs=(dpkg-dev file)
+# debian/control's Build-Depends beyond the build's: debhelper and what dh_auto_test runs.
+deb_pkgs=(dpkg-dev debhelper groff-base libgtest-dev libvterm-dev man-db python3)
 web_pkgs=(emscripten nodejs hershey-fonts-data libcli11-dev chromium python3)
 
 want=("${build_pkgs[@]}")
@@ -43,7 +44,13 @@ if [[ $check -eq 1 ]]; then
   echo "Missing packages: ${missing[*]}" >&2
   echo "Install them with:" >&2
   echo "  ${sudo[*]:+${sudo[*]} }apt-get install --no-install-recommends ${missing[*]}" >&2
-  echo "(or run make run or make test, which install what is missing)" >&2
+  case "${1:-}" in
+    deb) installers="make deps-deb or make test" ;;
+    web) installers="make serve-web or make test" ;;
+    test) installers="make test" ;;
+    *) installers="make run or make test" ;;
+  esac
+  echo "(or run $installers to install what is missing)" >&2
   exit 1
 fi
 

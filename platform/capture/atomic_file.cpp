@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 namespace plat {
@@ -35,14 +36,24 @@ void forget(const char* tmp) {
 }
 
 void (*g_reader_wait_notice)(const std::string& path) = nullptr;
+bool (*g_reader_wait_stop)() = nullptr;
 
 // Opens a pipe for writing without blocking while it has a reader; else says so once and waits
-// for one (a signal ends the wait: EINTR). -1 with errno on failure.
+// for one, looking again every 20 ms, until a reader comes or the wait is asked to stop (-1 with
+// errno EINTR). A blocking open would miss a stop signal that came just before it began.
 int open_pipe(const std::string& path) {
     int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0 && errno == ENXIO) {
         if (g_reader_wait_notice) g_reader_wait_notice(path);
-        fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        const struct timespec pause = {0, 20'000'000};
+        while (fd < 0 && errno == ENXIO) {
+            if (g_reader_wait_stop && g_reader_wait_stop()) {
+                errno = EINTR;
+                return -1;
+            }
+            ::nanosleep(&pause, nullptr);
+            fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        }
     }
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return fd;
@@ -86,6 +97,10 @@ std::string resolved(const std::string& path) {
 
 void set_reader_wait_notice(void (*notice)(const std::string& path)) {
     g_reader_wait_notice = notice;
+}
+
+void set_reader_wait_stop(bool (*stop)()) {
+    g_reader_wait_stop = stop;
 }
 
 void remove_temporaries() noexcept {

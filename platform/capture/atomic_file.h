@@ -50,8 +50,9 @@ class AtomicFile {
 };
 
 // Who tells the user that a pipe has no reader yet and the open waits for one (nothing is said
-// when unset).
+// when unset), and who says that the wait should end (a stop signal came; never when unset).
 void set_reader_wait_notice(void (*notice)(const std::string& path));
+void set_reader_wait_stop(bool (*stop)());
 
 // Removes every temporary file of an AtomicFile not yet committed or abandoned. Async-signal-
 // safe: for the handler of a signal that ends the process.

@@ -160,6 +160,7 @@ void Run::start(int argc, char** argv) {
     install_stop_signals();
     set_reader_wait_notice(
         [](const std::string& path) { Run::current().tell(path + ": waiting for a reader"); });
+    set_reader_wait_stop([] { return signal_stop_requested(); });
     // Every output must be creatable before anything starts; nothing is left behind if not.
     if (!captures_.open(options_, script, virtual_clock, tones_, err)) fail_start(err);
     input_.load(std::move(script));
