@@ -42,6 +42,16 @@ def events(lines):
     return [line.split(" ", 1)[1] for line in lines if " " in line]
 
 
+def headless_events(script):
+    """The events of a headless run of the key script, the reference a page's run must give."""
+    with tempfile.TemporaryDirectory() as tmp:
+        ref = os.path.join(tmp, "trace.txt")
+        subprocess.run([WHIRLBEAK, "--video=headless", "--keys=" + script, "--trace=" + ref],
+                       check=True, timeout=60)
+        with open(ref) as f:
+            return events(f.read().splitlines())
+
+
 KEYS = {  # name: (code, key, virtual key code)
     "ENTER": ("Enter", "Enter", 13), "ESC": ("Escape", "Escape", 27), "F1": ("F1", "F1", 112),
     "F11": ("F11", "F11", 122),
@@ -158,16 +168,11 @@ class PageTest(Harness):
         # Every key is typed at once: the game reads them at the same calls whatever the
         # timing, so the events are the headless run's, one for one.
         script = "ENTER UP UP F1 ESC DOWN LEFT ESC"
-        with tempfile.TemporaryDirectory() as tmp:
-            ref = os.path.join(tmp, "trace.txt")
-            subprocess.run([WHIRLBEAK, "--video=headless", "--keys=" + script, "--trace=" + ref],
-                           check=True, timeout=60)
-            with open(ref) as f:
-                want = f.read().splitlines()
+        want = headless_events(script)
         p = self.open("?" + urllib.parse.urlencode({"trace": "console", "keys": script}))
         p.wait(lambda: p.eval(ENDED), 30, "the end of the run")
         got = self.trace()
-        self.assertEqual(events(got), events(want))
+        self.assertEqual(events(got), want)
         self.assertNoProblems()
 
         # The worklet's edges against the trace's: a tone starts at a sound after silence and

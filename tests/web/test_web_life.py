@@ -10,7 +10,6 @@ usage: test_web_life.py WEB_DIR WHIRLBEAK GOLDEN_DIR [unittest options] [CLASS]"
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -18,7 +17,7 @@ import unittest
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from test_web import ENDED, READY, WEB_DIR, WHIRLBEAK, Harness, events  # noqa: E402
+from test_web import ENDED, READY, WEB_DIR, Harness, events, headless_events  # noqa: E402
 import cdp  # noqa: E402
 
 STATUS = "document.getElementById('status').textContent"
@@ -234,12 +233,7 @@ class HiddenTest(Flying):
         # The keys come at once but for a wait on the help page, whose key wait takes them
         # whenever they come: a real-time run reads them at the same calls as a headless one.
         script = "ENTER UP F1 wait:1500 ESC LEFT ESC"
-        with tempfile.TemporaryDirectory() as tmp:
-            ref = os.path.join(tmp, "trace.txt")
-            subprocess.run([WHIRLBEAK, "--video=headless", "--trace=" + ref, "--keys=" + script],
-                           check=True, timeout=60)
-            with open(ref) as f:
-                want = events(f.read().splitlines())
+        want = headless_events(script)
         p = self.open("?" + urllib.parse.urlencode({"trace": "console", "keys": script}))
         p.wait(lambda: "key 59" in events(self.trace()), 20, "the help page")
         other = self.browser.page()
@@ -350,12 +344,7 @@ class ShareTest(Harness):
         self.assertEqual(query["trace"], ["console"])
         keys = query["keys"][0]
 
-        with tempfile.TemporaryDirectory() as tmp:
-            ref = os.path.join(tmp, "trace.txt")
-            subprocess.run([WHIRLBEAK, "--video=headless", "--keys=" + keys, "--trace=" + ref],
-                           check=True, timeout=60)
-            with open(ref) as f:
-                self.assertEqual(events(f.read().splitlines()), played)
+        self.assertEqual(headless_events(keys), played)
         self.page = q = self.browser.page()
         self.addCleanup(self.browser.send, "Target.closeTarget",
                         {"targetId": q.send("Target.getTargetInfo")["targetInfo"]["targetId"]})
