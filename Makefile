@@ -46,8 +46,8 @@ test: check sanitize soak fuzz package-check package-root configs
 configs: test-deps
 	tools/configs.sh $(JOBS)
 
-# The suite alone (unit, headless, window under Xvfb, terminal under tmux, the browser page in
-# headless Chromium).
+# The suite alone (unit, headless, window under Xvfb, terminal under tmux, the speaker through
+# PulseAudio, the browser page in headless Chromium).
 check: test-deps
 	$(compile)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) 2>&1 | tee ctest.log; exit $${PIPESTATUS[0]}
@@ -62,7 +62,8 @@ fuzz: test-deps
 	tools/fuzz.sh $(FUZZ_SECONDS)
 
 # The browser page, one static folder: $(WEB_BUILD)/index.html with its script, wasm, audio
-# worklet and font (a missing package stops it, as for build). serve-web installs what is
+# worklet, font, web app manifest and icons, and service worker (a missing package stops it, as
+# for build). serve-web installs what is
 # missing and serves the page on this machine alone for local play.
 web:
 	@tools/install-deps.sh --check web
@@ -110,4 +111,4 @@ package-root: test-deps deb
 	tests/package/fresh_root.sh $(DEB_BUILD)/whirlbeak_*.changes $(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-configs $(DEB_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz build-cov build-configs $(DEB_BUILD) $(WEB_BUILD)
