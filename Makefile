@@ -1,6 +1,6 @@
-# Quick start: `make run` plays, `make test` runs every test. Both install what is missing;
-# plain `make` (and the other targets that build) installs nothing: when a package is missing
-# it prints the command that installs it and stops.
+# Quick start: `make run` plays, `make test` runs every test. Both install what is missing, and
+# so do the test stages and serve-web; plain `make` (and web, deb, bench, screenshot, install)
+# installs nothing: when a package is missing it prints the command that installs it and stops.
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)

@@ -13,9 +13,12 @@ if [[ ${1:-} == --check ]]; then
   shift
 fi
 
+# The default build (make): the program, and its tests and benchmarks, which CMake configures
+# with it.
 build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libgif-dev libsdl2-dev libx11-dev libchafa-dev
-            libtermkey-dev libncurses-dev hershey-fonts-data)
-test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox imagemagick tmux sox valgrind
+            libtermkey-dev libncurses-dev hershey-fonts-data libgtest-dev libbenchmark-dev libvterm-dev
+            python3)
+test_pkgs=(xvfb xdotool x11-utils openbox imagemagick tmux sox valgrind
            clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
            desktop-file-utils appstream lintian debootstrap libvterm-dev openbox wmctrl
            pulseaudio pulseaudio-utils libasound2-plugins)
@@ -31,7 +34,7 @@ case "${1:-}" in
 esac
 
 missing=()
-for p in "${want[@]}"; do
+for p in $(printf '%s\n' "${want[@]}" | sort -u); do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$p")
   fi
