@@ -6,7 +6,8 @@
 #   COV_HTML=1 tools/coverage.sh also writes an annotated copy of the sources to BUILD/coverage/
 # BUILD is build-cov (COV_BUILD to change it); JOBS the ctest parallelism (default 6).
 # A run under a file size limit counts into a profile its program made before the suite
-# (tools/coverage_name.c); a profile that cannot be read is named and left out, the others merged.
+# (tests/support/coverage_name.c); a profile that cannot be read is named and left out, the others
+# merged.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${COV_BUILD:-build-cov}
@@ -29,7 +30,7 @@ cmake -S . -B "$build" -DCMAKE_C_COMPILER=clang$llvm -DCMAKE_CXX_COMPILER=clang+
 cmake --build "$build" -j "$jobs"
 
 # The programs to read the counters' map from, and those that make a profile for runs under a file
-# size limit (tools/coverage_name.c).
+# size limit (tests/support/coverage_name.c).
 programs=()
 objects=()
 while read -r kind f; do
