@@ -39,6 +39,7 @@ int getch() {
         if (waiting_since < 0) {
             run.keys_looked_at();
             waiting_since = run.now();
+            run.key_wait_begins();
             run.picture_shown();
         }
         run.wait_for_key();

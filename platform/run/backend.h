@@ -70,6 +70,10 @@ struct BackendEntry {
     bool virtual_clock = false;
     // The key script is its only keyboard: the run ends when the script has run out.
     bool script_ends_run = false;
+    // Its key script is due on the game's clock (the pauses the program asked for plus the key
+    // waits, the clock a recording is made on), not on the wall clock: a recorded session
+    // replays in it event for event however slowly it draws.
+    bool script_on_game_clock = false;
 };
 
 // Every backend built in, in the order --video=auto tries them.

@@ -41,6 +41,7 @@ class Captures {
     }
     // The recording of the keys (a recorder that is not open records nothing).
     Recorder& recording() { return recorder_; }
+    const Recorder& recording() const { return recorder_; }
 
     // Completes every capture at t (the speaker silenced by then): the screenshot of page, the
     // WAV, the GIF ending on page, the recording, and the trace with "end REASON" (none when

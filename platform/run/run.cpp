@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <utility>
 #include <vector>
@@ -211,8 +213,37 @@ void Run::close_graphics() {
     clock_.set_showing(false);
 }
 
+bool Run::script_on_game_clock() const {
+    const BackendEntry* entry = output_.entry();
+    return entry != nullptr && entry->script_on_game_clock;
+}
+
+double Run::script_now() const {
+    if (!script_on_game_clock()) return now();
+    // A pause is counted whole when it begins; a wait for a key as it passes, but never past the
+    // script's next time, so that a slow wake-up cannot bring later tokens with it.
+    const double game = static_cast<double>(captures_.recording().now());
+    if (key_wait_since_ < 0) return game;
+    return std::min(game + std::max(0.0, now() - key_wait_since_), key_wait_cap_);
+}
+
+void Run::key_wait_begins() {
+    if (!script_on_game_clock()) return;
+    key_wait_since_ = now();
+    key_wait_cap_ = input_.next_due();
+}
+
+void Run::key_waited(double ms) {
+    if (key_wait_since_ >= 0) {
+        // The script's keystroke came at its own time, however late the wake-up.
+        ms = std::min(ms, key_wait_cap_ - static_cast<double>(captures_.recording().now()));
+        key_wait_since_ = -1;
+    }
+    captures_.recording().waited(ms);
+}
+
 void Run::deliver_due() {
-    input_.deliver_due(now(), [this](const std::string& file) {
+    input_.deliver_due(script_now(), [this](const std::string& file) {
         std::string err;
         if (!captures_.shot(file, output_.screen().page(output_.screen().visual()), now(), err))
             warn(err);
@@ -257,7 +288,11 @@ void Run::wait_for(double deadline, bool wake_on_key) {
     clock_.wait_for(deadline, wake_on_key, input_.keys(), [this] {
         deliver_due();
         check_stop();
-        return input_.next_due();
+        if (!script_on_game_clock()) return input_.next_due();
+        // On the game's clock nothing more falls due during a pause (it was counted whole as it
+        // began); in a wait for a key, the next token's time is that far from the wait's start.
+        if (key_wait_since_ < 0) return std::numeric_limits<double>::infinity();
+        return key_wait_since_ + (key_wait_cap_ - static_cast<double>(captures_.recording().now()));
     });
 }
 

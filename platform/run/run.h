@@ -98,8 +98,10 @@ class Run {
         captures_.recording().pause(ms);
         picture_shown();
     }
-    // getch waited ms for a keystroke: the recording's clock moves on by it.
-    void key_waited(double ms) { captures_.recording().waited(ms); }
+    // getch begins to wait for a keystroke, and waited ms for one: the recording's clock moves
+    // on by it.
+    void key_wait_begins();
+    void key_waited(double ms);
 
     // Ends the run: speaker off, display given back, captures completed, "end REASON" traced,
     // then the process exits (status 0, or 1 when a capture could not be written).
@@ -118,6 +120,9 @@ class Run {
     ~Run() { std::free(reserve_); }
     friend void discard_run();
     void deliver_due();
+    // Whether the script is due on the game's clock, and that clock's time for it now.
+    bool script_on_game_clock() const;
+    double script_now() const;
     void check_stop();
     void open_speaker();
     [[noreturn]] void fail_start(const std::string& line);
@@ -138,6 +143,10 @@ class Run {
     char memory_line_[64] = {};           // the out-of-memory line, first of them
     void* reserve_ = nullptr;             // given back when memory runs out, for the end
     GraphicsState graphics_;
+    // While getch waits on a backend whose script is due on the game's clock: when the wait
+    // began (-1: not waiting) and the script's next time then, which the wait cannot pass.
+    double key_wait_since_ = -1;
+    double key_wait_cap_ = 0;
 };
 
 }  // namespace plat

@@ -20,7 +20,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from test_web import ENDED, READY, WEB_DIR, Harness, events, headless_events  # noqa: E402
 import cdp  # noqa: E402
 
-STATUS = "document.getElementById('status').textContent"
+STATUS = "document.getElementById('status')?.textContent"
 
 
 def keys_of(trace):
@@ -348,8 +348,11 @@ class ShareTest(Harness):
         self.page = q = self.browser.page()
         self.addCleanup(self.browser.send, "Target.closeTarget",
                         {"targetId": q.send("Target.getTargetInfo")["targetInfo"]["targetId"]})
+        # The replay on a page that draws far slower than the one that recorded it: the keys
+        # still come between the same pictures.
+        q.send("Emulation.setCPUThrottlingRate", {"rate": 8})
         q.goto(link)
-        q.wait(lambda: q.eval(ENDED), 30, "the end of the replay")
+        q.wait(lambda: q.eval(ENDED), 60, "the end of the replay")
         self.assertEqual(events(self.trace()), played)
 
     def test_a_flight_too_long_for_a_link_says_so(self):

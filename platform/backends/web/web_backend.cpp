@@ -198,11 +198,17 @@ class WebBackend final : public Backend {
 
 }  // namespace
 
+// A shared link's keys replay the flight they were recorded from, event for event, however
+// slowly the page draws: the page's scripts are due on the game's clock.
 extern const BackendEntry web_backend{
-    "web", "the browser page this build runs in", "page", [] { return true; },
-    [](Host& host, const Options& options) -> std::unique_ptr<Backend> {
+    .name = "web",
+    .auto_help = "the browser page this build runs in",
+    .auto_missing = "page",
+    .available = [] { return true; },
+    .make = [](Host& host, const Options& options) -> std::unique_ptr<Backend> {
         return std::make_unique<WebBackend>(host, options);
-    }};
+    },
+    .script_on_game_clock = true};
 
 }  // namespace plat
 
