@@ -49,7 +49,10 @@ start_wm() {
   probe=$!
   at_exit "kill $probe"
   wait_for "the probe window" 60 probe_exists "$name"
-  wait_for "the window manager to manage a window" 60 wm_manages "$probe_window"
+  within 60 wm_manages "$probe_window" ||
+    fail "the window manager did not manage a window in 60 s: the probe's properties" \
+      "$(xprop -id "$probe_window" _NET_FRAME_EXTENTS WM_STATE 2>&1 | tr '\n' ' ');" \
+      "openbox said: $(cat "$work/openbox.log")"
   kill "$probe"
   wait "$probe" 2>/dev/null
 }
@@ -64,6 +67,7 @@ probe_exists() {
 }
 wm_manages() {
   local props
+  running "$wm_pid" || fail "the window manager ended: $(cat "$work/openbox.log")"
   props=$(xprop -id "$1" _NET_FRAME_EXTENTS WM_STATE 2>/dev/null)
   [[ $props == *"_NET_FRAME_EXTENTS(CARDINAL) = "* && $props == *"window state: Normal"* ]]
 }
