@@ -14,11 +14,12 @@ if [[ ${1:-} == --check ]]; then
 fi
 
 build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libgif-dev libsdl2-dev libx11-dev libchafa-dev
-            libtermkey-dev libncurses-dev hershey-fonts-data)
+            libtermkey-dev libncurses-dev hershey-fonts-data libdecor-0-plugin-1-cairo)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox imagemagick tmux sox valgrind
            clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
            desktop-file-utils appstream lintian debootstrap libvterm-dev openbox wmctrl
-           pulseaudio pulseaudio-utils libasound2-plugins)
+           pulseaudio pulseaudio-utils libasound2-plugins
+           sway wtype grim xwayland pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon)
 deb_pkgs=(dpkg-dev file)
 web_pkgs=(emscripten nodejs hershey-fonts-data libcli11-dev chromium python3)
 

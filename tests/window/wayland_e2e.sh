@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# The real program on a Wayland compositor (sway, headless, drawing with pixman), typed into with
+# wtype, photographed with grim and compared with headless shots of the same keys.
+#   wayland_e2e.sh CASE WHIRLBEAK SHOTCMP WORKDIR
+#     native:   no DISPLAY; the default backend opens a Wayland window: its picture, the keys,
+#               F11 there and back, a flight, closed by the compositor
+#     fit:      a --scale too large for the output opens at the largest 4:3 size that fits
+#     xwayland: with Xwayland on as well, the window opens through X11 as before
+# Exit 0 passed, 1 failed, 77 skipped (only when sway, wtype or grim is not installed).
+set -u
+case_name=$1 bin=$2 shotcmp=$3 work=$4
+source "$(dirname "$0")/../reliability/lib.sh"
+source "$(dirname "$0")/../lib/wayland.sh"
+fresh_workdir
+for tool in wtype grim swaymsg; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh test)"
+done
+
+# The window's place on the output, "X Y W H", once it is mapped.
+rect=
+mapped() { rect=$(sway_window_rect) && [[ -n $rect ]]; }
+sized() { mapped && [[ $(cut -d' ' -f3-4 <<<"$rect" | tr ' ' x) == "$1" ]]; }
+shot() {
+  local x y w h
+  read -r x y w h <<<"$rect"
+  grim -g "$x,$y ${w}x$h" "$1" 2>/dev/null
+}
+# shows MODE REF SHOT: a photograph of the window, saved as SHOT, matches REF (shotcmp MODE).
+shows() { mapped && shot "$3" && "$shotcmp" "$1" "$3" "$2" 2>"$3.why"; }
+await() {
+  local tries=1000
+  while ((tries-- > 0)); do
+    shows "$@" && return 0
+    sleep 0.02
+  done
+  fail "the window never showed $2: $(cat "$3.why" 2>/dev/null)"
+}
+game=
+start() {
+  "$@" >out.txt 2>err.txt &
+  game=$!
+  at_exit "kill -KILL $game"
+  wait_for "the window to be mapped (stderr: $(cat err.txt))" 20 mapped
+}
+finish() {
+  reap "$game" 30
+  ((status == 0)) || fail "exit status $status, want 0; stderr: $(cat err.txt)"
+}
+trace_keys() { awk '$2 == "key" { printf "%s ", $3 }' "$1"; }
+expect_eq() { [[ "$1" == "$2" ]] || fail "$3: got '$1', want '$2'"; }
+# Which kind of client the window is: xdg_shell (Wayland) or xwayland.
+shell() { swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(n):
+    if n.get("app_id") == "whirlbeak" or (n.get("window_properties") or {}).get("class") == "whirlbeak":
+        yield n
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        yield from walk(c)
+print(next(walk(json.load(sys.stdin)))["shell"])'; }
+
+case $case_name in
+native)
+  start_sway "$work"
+  "$bin" --video=headless --trace=ref_trace.txt --keys="wait:10 shot:ref_title.png wait:10 ENTER
+      wait:1500 shot:ref_start.png LEFT wait:1000 shot:ref_left.png text:K wait:3000
+      shot:ref_flight.png F1 wait:1500 shot:ref_help.png ESC" || fail "headless reference run failed"
+  start "$bin" --audio=off --scale=2 --trace=trace.txt --screenshot=end.png
+  expect_eq "$(shell)" xdg_shell "the kind of window the default opens with no DISPLAY"
+  wait_for "the first size" 10 sized 1280x960
+  await exact ref_title.png win_title.png
+  # All the keys in one call: SDL 2.26 can crash when a new keyboard's keymap arrives while
+  # its window is open, and each wtype is a keyboard of its own. Each picture is awaited in the
+  # seconds before the next key.
+  wtype -s 200 -k F11 -s 2500 -k F11 -s 2500 -k Return -s 2500 -k Left -s 2500 K -s 3000 -k F1 &
+  typist=$!
+  at_exit "kill $typist"
+  wait_for "F11 to fill the output" 10 sized 1600x1200
+  await exact ref_title.png win_full.png
+  wait_for "F11 to leave full screen" 10 sized 1280x960
+  await exact ref_title.png win_back.png
+  await flight ref_start.png win_start.png
+  await flight ref_left.png win_left.png
+  await flight ref_flight.png win_flight.png
+  await exact ref_help.png win_help.png
+  reap "$typist" 10
+  swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+  finish
+  expect_eq "$(trace_keys trace.txt)" "13 0 75 75 0 59 " "keys read by the game"
+  expect_eq "$(last_event trace.txt)" "end window" "last trace line"
+  [[ $(identify -format '%wx%h' end.png) == 640x200 ]] || fail "no complete --screenshot"
+  grep -q . err.txt && fail "the window complained: $(cat err.txt)"
+  ;;
+fit)
+  start_sway "$work" --size=1280x1024
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
+  start "$bin" --video=window --audio=off --scale=3
+  wait_for "the window to fit the output" 10 sized 1280x960
+  await exact ref_title.png win_title.png
+  swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+  finish
+  grep -q 'warning: --scale=3: a window of 1920x1440 does not fit the screen (1280x1024 free); it opens at 1280x960' err.txt ||
+    fail "no warning of the fit: $(cat err.txt)"
+  ;;
+xwayland)
+  start_sway "$work" --xwayland
+  [[ -n ${DISPLAY:-} && -n ${WAYLAND_DISPLAY:-} ]] || fail "no DISPLAY and WAYLAND_DISPLAY"
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
+  start "$bin" --audio=off --scale=1 --trace=trace.txt
+  expect_eq "$(shell)" xwayland "the kind of window the default opens beside Xwayland"
+  await exact ref_title.png win_title.png
+  # (wtype's keymap does not reach X clients.)
+  swaymsg '[class="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+  finish
+  expect_eq "$(last_event trace.txt)" "end window" "last trace line"
+  ;;
+*) fail "unknown case $case_name" ;;
+esac
+echo "PASS: $case_name"
