@@ -6,7 +6,7 @@
 # and its pauses do not feel it. Case underrun: through ALSA, the game is stopped three times in
 # flight so that the device runs dry; the sound library's own complaint stays off the screen.
 #   pulse_e2e.sh CASE WHIRLBEAK WORKDIR      CASE: native | alsa (ALSA through the pulse plugin)
-#                                                  | lost | underrun
+#                                                  | lost | underrun | dead (no server answers)
 # Exit 0 passed, 1 failed, 77 skipped (Xvfb or the sound server cannot start here).
 # The bounds are loose enough for a busy machine, yet a few milliseconds of systematic error
 # or a stream that slews fail; bench/sound/pulse_edges.sh measures against the goals.
@@ -16,6 +16,22 @@ source "$(dirname "$0")/../reliability/lib.sh"
 source "$(dirname "$0")/pulse.sh"
 fresh_workdir
 start_xvfb
+if [[ $case_name == dead ]]; then
+  # PULSE_SERVER at a socket no server listens on, and no PipeWire: the one warning says what
+  # each driver tried answered.
+  export HOME=$work XDG_RUNTIME_DIR=$work/run PULSE_SERVER=unix:$work/dead.sock
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  unset SDL_AUDIODRIVER PIPEWIRE_REMOTE
+  "$bin" --video=window --audio=auto --keys="wait:100 ENTER wait:100 ESC" 2>dead.err ||
+    fail "status $? with no sound server: $(cat dead.err)"
+  [[ $(wc -l <dead.err) == 1 ]] || fail "want one line, got: $(cat dead.err)"
+  for driver in pipewire pulseaudio alsa; do
+    grep -Eq "^whirlbeak: warning: no sound device: (.*; )?$driver: [^;]+(; .*)?; playing silently\$" \
+      dead.err || fail "the warning does not say what $driver answered: $(cat dead.err)"
+  done
+  echo "PASS: $case_name ($(cat dead.err))"
+  exit 0
+fi
 start_pulse
 case $case_name in
 native) export SDL_AUDIODRIVER=pulseaudio ;;
