@@ -9,8 +9,8 @@
 #     they are and it cannot start. Sets PULSE_SERVER (PipeWire's PulseAudio server),
 #     DBUS_SESSION_BUS_ADDRESS and pipewire_pids.
 #   stop_pipewire: ends them, the last started first.
-#   pipewire_xruns: the xruns (underruns) PipeWire counted on the whirl sink and on every stream
-#     into it so far, by its own report (pw-top).
+#   pipewire_xruns: the cycles in which a stream did not deliver in time (underruns), by the
+#     server's own log; needs pipewire_debug=3 (its info level) when the session starts.
 
 _pw_fail() { if declare -F fail >/dev/null; then fail "$@"; else echo "FAIL: $*" >&2; exit 1; fi; }
 _pw_skip() { if declare -F skip >/dev/null; then skip "$@"; else echo "SKIP: $*" >&2; exit 77; fi; }
@@ -53,10 +53,10 @@ start_pipewire() {
   _pw_start "$work/pw-dbus.log" dbus-daemon --session --nofork --nopidfile --nosyslog \
     --address="$DBUS_SESSION_BUS_ADDRESS"
   _pw_wait "the session bus" test -S "$work/run/bus"
-  _pw_start "$work/pw-server.log" pipewire
+  _pw_start "$work/pw-server.log" env PIPEWIRE_DEBUG="${pipewire_debug:-2}" pipewire
   _pw_wait "the PipeWire server" test -S "$work/run/pipewire-0"
   _pw_start "$work/pw-wireplumber.log" wireplumber
-  _pw_start "$work/pw-pulse.log" pipewire-pulse
+  _pw_start "$work/pw-pulse.log" env PIPEWIRE_DEBUG="${pipewire_debug:-2}" pipewire-pulse
   _pw_wait "PipeWire's PulseAudio server" eval 'pactl info >/dev/null 2>&1'
   pactl load-module module-null-sink sink_name=whirl rate=48000 channels=1 format=s16le \
     >/dev/null || _pw_fail "cannot make the null sink: $(tail -n 3 "$work/pw-pulse.log")"
@@ -73,10 +73,7 @@ stop_pipewire() {
 }
 
 pipewire_xruns() {
-  # pw-top's batch lines: S ID QUANT RATE WAIT BUSY W/Q B/Q ERR FORMAT NAME; the sink drives,
-  # its streams follow it.
-  pw-top -b -n 2 2>/dev/null | awk '
-    $1 == "S" { n = 0 } { $1 == "" }
-    NF >= 10 && $2 ~ /^[0-9]+$/ { errs[$NF] = $9 }
-    END { s = 0; for (k in errs) s += errs[k]; print s + 0 }'
+  # At the info level (pipewire_debug=3 when starting) the server logs each cycle a stream came
+  # too late for, once for each node it held up; counted once a cycle.
+  grep -o 'client too slow! rate:[0-9/]* pos:[0-9]*' "$work/pw-server.log" | sort -u | wc -l
 }

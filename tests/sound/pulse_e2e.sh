@@ -7,6 +7,9 @@
 # flight so that the device runs dry; the sound library's own complaint stays off the screen.
 #   pulse_e2e.sh CASE WHIRLBEAK WORKDIR      CASE: native | alsa (ALSA through the pulse plugin)
 #                                                  | lost | underrun | dead (no server answers)
+#                                                  | pipewire (SDL's PipeWire driver, picked by
+#                                                  default) | pipewire_pulse (PulseAudio's
+#                                                  driver into PipeWire's PulseAudio server)
 # Exit 0 passed, 1 failed, 77 skipped (Xvfb or the sound server cannot start here).
 # The bounds are loose enough for a busy machine, yet a few milliseconds of systematic error
 # or a stream that slews fail; bench/sound/pulse_edges.sh measures against the goals.
@@ -32,9 +35,17 @@ if [[ $case_name == dead ]]; then
   echo "PASS: $case_name ($(cat dead.err))"
   exit 0
 fi
-start_pulse
+case $case_name in
+pipewire*)
+  source "$(dirname "$0")/../lib/pipewire.sh"
+  start_pipewire
+  ;;
+*) start_pulse ;;
+esac
 case $case_name in
 native) export SDL_AUDIODRIVER=pulseaudio ;;
+pipewire) unset SDL_AUDIODRIVER ;;  # the default picks SDL's PipeWire driver
+pipewire_pulse) export SDL_AUDIODRIVER=pulseaudio ;;
 alsa)
   alsa_through_pulse
   export SDL_AUDIODRIVER=alsa
@@ -97,6 +108,15 @@ start_recording rec
 "$bin" --video=window --audio=on --volume=50 --trace=trace.txt --keys="$keys" >game.out 2>game.err &
 game=$!
 at_exit "kill -KILL $game"
+if [[ $case_name == pipewire* ]]; then
+  # Which way the stream came: PipeWire's PulseAudio server marks the streams it carries.
+  stream() { pactl list sink-inputs | grep -q 'application.name = "Whirlbeak"'; }
+  wait_for "the game's stream" 20 stream
+  api=$(pactl list sink-inputs | grep -c 'client.api = "pipewire-pulse"')
+  want=0
+  [[ $case_name == pipewire_pulse ]] && want=1
+  ((api == want)) || fail "the stream went the wrong way: $(pactl list sink-inputs)"
+fi
 reap "$game" 60
 stop_recording
 ((status == 0)) || fail "the game ended with status $status: $(cat game.err)"

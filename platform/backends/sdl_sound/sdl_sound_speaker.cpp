@@ -81,6 +81,7 @@ class SdlSpeaker final : public Speaker {
     bool open(std::string& why) override {
         if (dev_ != 0) return true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Whirlbeak");
         setenv("PULSE_LATENCY_MSEC", "20", 0);  // unless the user chose one
         QuietStderr quiet;
         // Each driver in turn until one opens a device; what each answered makes the reason
