@@ -12,6 +12,7 @@
 #include "platform/backends/window/window_keys.h"
 #include "platform/backends/window/window_picture.h"
 #include "platform/backends/window/window_sdl.h"
+#include "platform/backends/window/window_wayland.h"
 #include "platform/render/palette.h"
 #include "platform/run/backend.h"
 #include "platform/run/clock.h"
@@ -105,7 +106,9 @@ class WindowBackend final : public Backend {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION,
                     driver != nullptr && std::strcmp(driver, "x11") == 0 ? "0" : "1");
         if (!create_window()) return fail(why, "cannot create the window");
-        if (SDL_GetWindowSurface(window_) == nullptr) return fail(why, "cannot draw in the window");
+        wayland_ = WaylandPicture::attach(window_);
+        if (!wayland_ && SDL_GetWindowSurface(window_) == nullptr)
+            return fail(why, "cannot draw in the window");
         SDL_StartTextInput();
         if (gamepad_) pads_.open();
         open_ = true;
@@ -125,6 +128,7 @@ class WindowBackend final : public Backend {
             return;
         }
         if (conv_) SDL_FreeSurface(conv_);
+        wayland_.reset();
         if (window_) SDL_DestroyWindow(window_);
         conv_ = nullptr;
         window_ = nullptr;
@@ -293,7 +297,7 @@ class WindowBackend final : public Backend {
         bool full = redraw_ || visual != shown_page_;
         if (box.empty() && !full && !exposed_) return;
         // The surface is made anew after a resize (and its old one freed).
-        SDL_Surface* win = SDL_GetWindowSurface(window_);
+        SDL_Surface* win = canvas();
         if (win == nullptr) return;
         if (win != surf_ || win->w != surf_w_ || win->h != surf_h_) {
             surf_ = win;
@@ -345,12 +349,24 @@ class WindowBackend final : public Backend {
                 }
             }
         }
-        if (full || exposed_) {
+        if (wayland_) {
+            if (full || exposed_ || !update_.empty())
+                wayland_->show(update_.data(), static_cast<int>(update_.size()), full || exposed_);
+        } else if (full || exposed_) {
             SDL_UpdateWindowSurface(window_);
         } else if (!update_.empty()) {
             SDL_UpdateWindowSurfaceRects(window_, update_.data(), static_cast<int>(update_.size()));
         }
         redraw_ = exposed_ = false;
+    }
+
+    // What the scaler draws into: the Wayland picture's canvas at the window's size in pixels,
+    // else the window surface.
+    SDL_Surface* canvas() {
+        if (!wayland_) return SDL_GetWindowSurface(window_);
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        return w > 0 && h > 0 ? wayland_->canvas(w, h) : nullptr;
     }
 
     // The black bars beside or above and below the picture.
@@ -380,6 +396,7 @@ class WindowBackend final : public Backend {
     bool drop_text_ = false;
     unsigned typed_ = 0;
 
+    std::unique_ptr<WaylandPicture> wayland_;
     // The window surface, and the scaler's own when the window's pixels are of another kind.
     SDL_Surface* surf_ = nullptr;
     SDL_Surface* conv_ = nullptr;
