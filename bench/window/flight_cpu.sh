@@ -1,22 +1,38 @@
 #!/usr/bin/env bash
-# The share of one core the program takes during a flight in a window under Xvfb: utime + stime
-# of the process from /proc/PID/stat, before and after.
-#   flight_cpu.sh WHIRLBEAK [SCALE [SECONDS]]      (SCALE 2, SECONDS 30 unless given)
+# The share of one core the program takes during a flight in a window: utime + stime of the
+# process from /proc/PID/stat, before and after. Under Xvfb (x11), or on a headless sway of its
+# own drawing with pixman (wayland; Xwayland off, so the window is a Wayland one).
+#   flight_cpu.sh [--display=x11|wayland] WHIRLBEAK [SCALE [SECONDS]]
+#     (x11, SCALE 2, SECONDS 30 unless given)
 set -eu
+display=x11
+if [[ ${1:-} == --display=* ]]; then
+  display=${1#--display=}
+  shift
+fi
 bin=$1 scale=${2:-2} seconds=${3:-30}
 work=$(mktemp -d)
 game= xvfb=
+source "$(dirname "$0")/../../tests/lib/wayland.sh"
+# (Each step on its own: a killed process's status must not end the cleanup under set -e.)
 cleanup() {
-  [[ -n $game ]] && kill "$game" 2>/dev/null && wait "$game" 2>/dev/null
-  [[ -n $xvfb ]] && kill "$xvfb" 2>/dev/null && wait "$xvfb" 2>/dev/null
+  if [[ -n $game ]]; then kill "$game" 2>/dev/null; wait "$game" 2>/dev/null || true; fi
+  if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true; fi
+  stop_sway || true
   rm -rf "$work"
 }
 trap cleanup EXIT
-Xvfb -displayfd 5 -screen 0 2600x2000x24 -nolisten tcp -noreset 5>"$work/display" 2>/dev/null &
-xvfb=$!
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+case $display in
+x11)
+  Xvfb -displayfd 5 -screen 0 2600x2000x24 -nolisten tcp -noreset 5>"$work/display" 2>/dev/null &
+  xvfb=$!
+  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
+  export DISPLAY=:$(head -n 1 "$work/display")
+  unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+  ;;
+wayland) start_sway "$work" --size=2600x2000 ;;
+*) echo "unknown display $display" >&2; exit 2 ;;
+esac
 "$bin" --video=window --audio=off --scale="$scale" \
   --keys="wait:500 ENTER wait:1000 UP UP wait:$(((seconds + 5) * 1000)) ESC" &
 game=$!
@@ -26,6 +42,6 @@ t0=$(ticks) w0=$(date +%s.%N)
 sleep "$seconds"
 t1=$(ticks) w1=$(date +%s.%N)
 awk -v t="$((t1 - t0))" -v hz="$(getconf CLK_TCK)" -v w0="$w0" -v w1="$w1" -v s="$scale" \
-  -v n="$(ls "/proc/$game/task" | wc -l)" 'BEGIN {
-    printf "scale %d: %.2f s of CPU in %.1f s: %.2f%% of a core (%d threads)\n",
-           s, t / hz, w1 - w0, 100 * t / hz / (w1 - w0), n }'
+  -v d="$display" -v n="$(ls "/proc/$game/task" | wc -l)" 'BEGIN {
+    printf "%s, scale %d: %.2f s of CPU in %.1f s: %.2f%% of a core (%d threads)\n",
+           d, s, t / hz, w1 - w0, 100 * t / hz / (w1 - w0), n }'
