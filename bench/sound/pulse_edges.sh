@@ -39,7 +39,8 @@ else
   # Underruns are logged at the debug level, and one when a stream ends.
   pulse_log_level=debug start_pulse
   paths="native alsa"
-    ended=2  # two streams ended: the game's and the engine's
+  underruns() { grep -c 'Implicit underrun' "$work/pulse.log"; }
+  ended=2  # two streams ended: the game's and the engine's
 fi
 edges=$tests/sound/edges.py
 keys="wait:300 ENTER wait:2500 $(printf 'DOWN %.0s' $(seq 11)) wait:4000 UP wait:2500 ESC"
