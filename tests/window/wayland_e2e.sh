@@ -6,6 +6,7 @@
 #               F11 there and back, a flight, closed by the compositor
 #     fit:      a --scale too large for the output opens at the largest 4:3 size that fits
 #     xwayland: with Xwayland on as well, the window opens through X11 as before
+#     csd:      decorations left to the window: the title bar drawn by libdecor's plugin
 # Exit 0 passed, 1 failed, 77 skipped (only when sway, wtype or grim is not installed).
 set -u
 case_name=$1 bin=$2 shotcmp=$3 work=$4
@@ -112,6 +113,28 @@ xwayland)
   swaymsg '[class="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
   finish
   expect_eq "$(last_event trace.txt)" "end window" "last trace line"
+  ;;
+csd)
+  # The compositor leaves the decorations to the window (as GNOME's does): libdecor's plugin
+  # draws a title bar, on the output, above the picture's first row.
+  start_sway "$work" --csd
+  start "$bin" --video=window --audio=off --scale=2
+  wait_for "the picture" 20 eval 'mapped && shot win.png && python3 - win.png <<"PY"
+import subprocess, sys
+w, h = (int(v) for v in subprocess.run(["identify", "-format", "%w %h", sys.argv[1]],
+                                      capture_output=True, text=True).stdout.split())
+px = subprocess.run(["convert", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
+rows = [px[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+sky = bytes.fromhex("00aaaa")
+first = next(y for y, r in enumerate(rows) if sky in [r[i:i + 3] for i in range(0, len(r), 3)])
+band = set(r[i:i + 3] for r in rows[:first] for i in range(0, len(r), 3))
+print("title bar: %d rows above the picture, %d colours" % (first, len(band)))
+sys.exit(0 if first >= 16 and len(band) >= 2 else 1)
+PY'
+  [[ ${rect%% *} -ge 0 && $(cut -d' ' -f2 <<<"$rect") -ge 0 ]] || fail "the window is off the output: $rect"
+  swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+  finish
+  grep -q 'plugin' err.txt && fail "libdecor found no plugin: $(cat err.txt)"
   ;;
 *) fail "unknown case $case_name" ;;
 esac
