@@ -266,6 +266,16 @@ fullscreen)
   await exact ref_title.png full_again.png
   keys F11
   wait_for 10 sized 1280x960 || fail "F11 again: the window is ${WIDTH}x$HEIGHT"
+  # Asked to grow far past the screen, the window stays within it, and so does what it draws.
+  xdotool windowsize "$window" 10000 10000 || fail "xdotool windowsize failed"
+  wait_for 10 eval '! sized 1280x960' || fail "the window did not grow"
+  sized_at_most() { eval "$(xdotool getwindowgeometry --shell "$window")"; ((WIDTH <= 1600 && HEIGHT <= 1200)); }
+  wait_for 10 sized_at_most || fail "asked for 10000x10000, the window is ${WIDTH}x$HEIGHT"
+  rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$game_pid/status")
+  echo "resident after the resize: $rss KiB"
+  ((rss < 100000)) || fail "the window takes $rss KiB after the resize"
+  xdotool windowsize "$window" 1280 960 || fail "xdotool windowsize failed"
+  wait_for 10 sized 1280x960 || fail "the window did not shrink back: ${WIDTH}x$HEIGHT"
   xdotool windowminimize --sync "$window" || fail "xdotool windowminimize failed"
   xdotool windowactivate --sync "$window" || fail "xdotool windowactivate failed"
   await exact ref_title.png restored.png

@@ -205,8 +205,19 @@ class WindowBackend final : public Backend {
         }
         window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                    h, flags);
-        if (window_ != nullptr) SDL_SetWindowMinimumSize(window_, 160, 120);
-        return window_ != nullptr;
+        if (window_ == nullptr) return false;
+        SDL_SetWindowMinimumSize(window_, 160, 120);
+        // No larger than the largest display: what is drawn (and the memory it takes) follows
+        // the window's size, whatever a window manager would make of it.
+        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+            SDL_Rect b{};
+            if (SDL_GetDisplayBounds(i, &b) == 0) {
+                max_w_ = std::max(max_w_, b.w);
+                max_h_ = std::max(max_h_, b.h);
+            }
+        }
+        if (max_w_ > 0 && max_h_ > 0) SDL_SetWindowMaximumSize(window_, max_w_, max_h_);
+        return true;
     }
 
     // The scaler writes 32-bit pixels of four 8-bit channels.
@@ -363,6 +374,17 @@ class WindowBackend final : public Backend {
     // What the scaler draws into: the Wayland picture's canvas at the window's size in pixels,
     // else the window surface.
     SDL_Surface* canvas() {
+        // Larger than the largest display, the window is asked back once (only then drawn so).
+        int lw = 0, lh = 0;
+        SDL_GetWindowSize(window_, &lw, &lh);
+        const bool over = max_w_ > 0 && (lw > max_w_ || lh > max_h_);
+        if (over && !asked_back_) {
+            asked_back_ = true;
+            SDL_SetWindowSize(window_, std::min(lw, max_w_), std::min(lh, max_h_));
+            redraw_ = true;  // drawn whole at the next picture
+            return nullptr;
+        }
+        if (!over) asked_back_ = false;
         if (!wayland_) return SDL_GetWindowSurface(window_);
         int w = 0, h = 0;
         SDL_GetWindowSizeInPixels(window_, &w, &h);
@@ -396,6 +418,8 @@ class WindowBackend final : public Backend {
     bool drop_text_ = false;
     unsigned typed_ = 0;
 
+    int max_w_ = 0, max_h_ = 0;  // the largest display
+    bool asked_back_ = false;    // the window was asked back within it
     std::unique_ptr<WaylandPicture> wayland_;
     // The window surface, and the scaler's own when the window's pixels are of another kind.
     SDL_Surface* surf_ = nullptr;
