@@ -6,6 +6,7 @@
 #               F11 there and back, a flight, closed by the compositor
 #     fit:      a --scale too large for the output opens at the largest 4:3 size that fits
 #     xwayland: with Xwayland on as well, the window opens through X11 as before
+#     hidpi:    an output at scale 2 and 1.5: the picture drawn at the output's own pixels
 #     csd:      decorations left to the window: the title bar drawn by libdecor's plugin
 # Exit 0 passed, 1 failed, 77 skipped (only when sway, wtype or grim is not installed).
 set -u
@@ -113,6 +114,27 @@ xwayland)
   swaymsg '[class="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
   finish
   expect_eq "$(last_event trace.txt)" "end window" "last trace line"
+  ;;
+hidpi)
+  # An output at scale 2 (and 1.5): the picture is drawn at the output's own pixels, as sharp
+  # as at scale 1 (grim photographs the output's pixels).
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
+  for scale in 2 1.5; do
+    start_sway "$work" --scale=$scale --size=2600x2000
+    # Wayland's own log of the requests says what size the picture's buffers are.
+    WAYLAND_DEBUG=client start "$bin" --video=window --audio=off --scale=2
+    wait_for "the window's size at output scale $scale" 10 sized 1280x960
+    await exact ref_title.png "win_$scale.png"
+    got=$(identify -format '%wx%h' "win_$scale.png")
+    want=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1280 * s, 960 * s }')
+    expect_eq "$got" "$want" "the picture's pixels at output scale $scale"
+    # The buffers have the output's pixels too, not the window's size scaled by the compositor.
+    grep -Eq "create_buffer\\(new id wl_buffer@[0-9]+, 0, ${want%x*}, ${want#*x}," err.txt ||
+      fail "no buffer of $want at output scale $scale: $(grep create_buffer err.txt | head -n 3)"
+    swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+    finish
+    stop_sway
+  done
   ;;
 csd)
   # The compositor leaves the decorations to the window (as GNOME's does): libdecor's plugin
