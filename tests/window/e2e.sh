@@ -2,7 +2,7 @@
 # The real program in a window under Xvfb, typed into with xdotool, photographed with import and
 # compared with headless shots of the same keys.
 #   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR GAMEPAD_GAME
-#     CASE: keys | play | close | sound | fullscreen | depth16 | gamepad | gamepad_game
+#     CASE: keys | play | close | sound | fullscreen | frame | depth16 | gamepad | gamepad_game
 # Exit 0 passed, 1 failed, 77 skipped (only when Xvfb cannot start).
 set -u
 case_name=$1 bin=$2 driver=$3 xclose=$4 shotcmp=$5 work=$6 gamepad_game=${7:-}
@@ -288,6 +288,25 @@ fullscreen)
   keys Escape
   finish
   expect_eq "$(trace_keys trace.txt)" "13 27 " "keys read by the game"
+  ;;
+frame)
+  # A first size too large for the screen is fitted with the window manager's frame: the
+  # picture and the frame's title bar, all of it on the screen.
+  start_wm
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
+  start "$bin" --video=window --audio=off --scale=3
+  on_screen() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -dc '0-9 ' | tr -s ' ')
+    [[ -n ${bottom:-} ]] && ((top > 0 && X - left >= 0 && Y - top >= 0 && X + WIDTH + right <= 1600 &&
+      Y + HEIGHT + bottom <= 1200))
+  }
+  wait_for 10 on_screen ||
+    fail "the frame is off the screen: ${WIDTH}x$HEIGHT at $X,$Y, extents $left $right $top $bottom"
+  echo "the window: ${WIDTH}x$HEIGHT at $X,$Y inside a frame of $left $right $top $bottom"
+  await exact ref_title.png win_title.png
+  keys Return Escape
+  finish
   ;;
 depth16)
   # The same pictures on a 16-bit display, each colour as near as its pixels can hold it, and

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backends/window/window_frame.h"
 #include "platform/backends/window/window_gamepads.h"
 #include "platform/backends/window/window_keys.h"
 #include "platform/backends/window/window_picture.h"
@@ -191,6 +192,7 @@ class WindowBackend final : public Backend {
         // A first size larger than the screen (its title bar out of reach) becomes the largest
         // 4:3 size that fits what the desktop leaves free.
         SDL_Rect usable{};
+        bool fitted = false;
         if (!fullscreen_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
             usable.h > 0 && (w > usable.w || h > usable.h)) {
             const window::Box fit = window::fit_4x3(usable.w, usable.h);
@@ -202,6 +204,7 @@ class WindowBackend final : public Backend {
                            std::to_string(fit.w) + "x" + std::to_string(fit.h));
             w = fit.w;
             h = fit.h;
+            fitted = true;
         }
         window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                    h, flags);
@@ -209,14 +212,8 @@ class WindowBackend final : public Backend {
         SDL_SetWindowMinimumSize(window_, 160, 120);
         // No larger than the largest display: what is drawn (and the memory it takes) follows
         // the window's size, whatever a window manager would make of it.
-        for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
-            SDL_Rect b{};
-            if (SDL_GetDisplayBounds(i, &b) == 0) {
-                max_w_ = std::max(max_w_, b.w);
-                max_h_ = std::max(max_h_, b.h);
-            }
-        }
-        if (max_w_ > 0 && max_h_ > 0) SDL_SetWindowMaximumSize(window_, max_w_, max_h_);
+        window::limit_to_displays(window_, max_w_, max_h_);
+        if (fitted) window::fit_frame(window_, usable);
         return true;
     }
 
