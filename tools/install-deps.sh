@@ -14,7 +14,7 @@ if [[ ${1:-} == --check ]]; then
 fi
 
 build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libgif-dev libsdl2-dev libx11-dev libchafa-dev
-            libtermkey-dev libncurses-dev hershey-fonts-data libdecor-0-plugin-1-cairo)
+            libtermkey-dev libncurses-dev hershey-fonts-data libwayland-dev libdecor-0-plugin-1-cairo)
 test_pkgs=(libgtest-dev libbenchmark-dev xvfb xdotool x11-utils openbox imagemagick tmux sox valgrind
            clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
            desktop-file-utils appstream lintian debootstrap libvterm-dev openbox wmctrl
