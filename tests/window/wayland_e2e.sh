@@ -4,7 +4,8 @@
 #   wayland_e2e.sh CASE WHIRLBEAK SHOTCMP WORKDIR
 #     native:   no DISPLAY; the default backend opens a Wayland window: its picture, the keys,
 #               F11 there and back, a flight, closed by the compositor
-#     fit:      a --scale too large for the output opens at the largest 4:3 size that fits
+#     fit:      a --scale too large for the output opens at the largest 4:3 size that fits;
+#               made far larger, it stays within the output
 #     xwayland: with Xwayland on as well, the window opens through X11 as before
 #     hidpi:    an output at scale 2 and 1.5: the picture drawn at the output's own pixels
 #     csd:      decorations left to the window: the title bar drawn by libdecor's plugin
@@ -98,6 +99,16 @@ fit)
   start "$bin" --video=window --audio=off --scale=3
   wait_for "the window to fit the output" 10 sized 1280x960
   await exact ref_title.png win_title.png
+  # Asked to grow far past the output, the window stays within it, and so does what it draws.
+  before=$(awk '/^VmRSS/ { print $2 }' "/proc/$game/status")
+  swaymsg '[app_id="whirlbeak"] resize set 10000 10000' >/dev/null
+  sleep 0.5
+  mapped
+  read -r _ _ w h <<<"$rect"
+  ((w <= 1280 && h <= 1024)) || fail "asked for 10000x10000, the window is ${w}x$h"
+  rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$game/status")
+  echo "the window at ${w}x$h after a resize to 10000x10000; resident $rss KiB, $before before"
+  ((rss < before + 30000)) || fail "the window takes $rss KiB after the resize"
   swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
   finish
   grep -q 'warning: --scale=3: a window of 1920x1440 does not fit the screen (1280x1024 free); it opens at 1280x960' err.txt ||
