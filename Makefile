@@ -1,6 +1,6 @@
-# Quick start: `make run` plays, `make test` runs every test. Both install what is missing;
-# plain `make` (and the other targets that build) installs nothing: when a package is missing
-# it prints the command that installs it and stops.
+# Quick start: `make run` plays, `make test` runs every test. Both install what is missing, and
+# so do the test stages and serve-web; plain `make` (and web, deb, bench, screenshot, install)
+# installs nothing: when a package is missing it prints the command that installs it and stops.
 SHELL := /bin/bash
 BUILD ?= build
 JOBS ?= $(shell nproc)
@@ -11,7 +11,7 @@ WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 
 .PHONY: all build deps deps-check test-deps run test check sanitize soak fuzz bench clean install \
-        deb package-check package-root screenshot web serve-web configs
+        deb deps-deb package-check package-root screenshot web serve-web configs
 
 define compile
 	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
@@ -41,12 +41,13 @@ run: deps
 test: check sanitize soak fuzz package-check package-root configs
 	@tools/summary.sh $(BUILD)/ctest.log
 
-# The configurations a packager may pick (window, terminal, both off), as far as the headless suite.
+# The configurations a packager may pick (window, terminal, both off) and the tree built by clang,
+# warnings as errors, as far as the headless suite.
 configs: test-deps
 	tools/configs.sh $(JOBS)
 
-# The suite alone (unit, headless, window under Xvfb, terminal under tmux, the browser page in
-# headless Chromium).
+# The suite alone (unit, headless, window under Xvfb, terminal under tmux, the speaker through
+# PulseAudio, the browser page in headless Chromium).
 check: test-deps
 	$(compile)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) 2>&1 | tee ctest.log; exit $${PIPESTATUS[0]}
@@ -61,7 +62,8 @@ fuzz: test-deps
 	tools/fuzz.sh $(FUZZ_SECONDS)
 
 # The browser page, one static folder: $(WEB_BUILD)/index.html with its script, wasm, audio
-# worklet and font (a missing package stops it, as for build). serve-web installs what is
+# worklet, font, web app manifest and icons, and service worker (a missing package stops it, as
+# for build). serve-web installs what is
 # missing and serves the page on this machine alone for local play.
 web:
 	@tools/install-deps.sh --check web
@@ -83,30 +85,30 @@ bench: build
 install: build
 	cmake --install $(BUILD)
 
-# The Debian package, built as Debian builds its packages (dpkg-buildflags, hardened), without
-# the tests: $(DEB_BUILD)/whirlbeak_<version>_<arch>.deb.
+# The Debian packages, source and binary, built by dpkg-buildpackage from debian/ with the
+# headless suite run by dh_auto_test (DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck leave
+# the tests out): $(DEB_BUILD)/whirlbeak_<version>_<arch>.changes and the files it lists. Like
+# plain make, it installs nothing (`make deps-deb` installs what it needs).
 deb:
+	@tools/install-deps.sh --check deb
+	@tools/build-deb.sh $(DEB_BUILD) $(JOBS)
+
+deps-deb:
 	@tools/install-deps.sh deb
-	@export DEB_BUILD_MAINT_OPTIONS=hardening=+all; \
-	  cppflags=$$(dpkg-buildflags --get CPPFLAGS); \
-	  cmake -S . -B $(DEB_BUILD) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
-	    -DWHIRLBEAK_TESTS=OFF -DWHIRLBEAK_BENCH=OFF -DWHIRLBEAK_FUZZ=OFF \
-	    -DCMAKE_C_FLAGS="$$(dpkg-buildflags --get CFLAGS) $$cppflags" \
-	    -DCMAKE_CXX_FLAGS="$$(dpkg-buildflags --get CXXFLAGS) $$cppflags" \
-	    -DCMAKE_EXE_LINKER_FLAGS="$$(dpkg-buildflags --get LDFLAGS)" >/dev/null
-	@cmake --build $(DEB_BUILD) -j $(JOBS)
-	@rm -f $(DEB_BUILD)/whirlbeak_*.deb
-	@cd $(DEB_BUILD) && cpack -G DEB >/dev/null
-	@ls $(DEB_BUILD)/whirlbeak_*.deb
 
-# The package's layout, control data and version, then desktop-file-validate, appstreamcli,
-# lintian and groff on what it installs.
-package-check: deb test-deps
-	tests/package/check_package.sh $(DEB_BUILD)/whirlbeak_*.deb
+# The packages' layout, control data and version, desktop-file-validate, appstreamcli, lintian
+# and groff on what they hold; then the same sources built again in another folder, later, with
+# another umask, to the same bytes.
+package-check: test-deps deb
+	tests/package/check_package.sh $(DEB_BUILD)/whirlbeak_*.changes
+	tests/package/reproducible.sh $(DEB_BUILD)/whirlbeak_*.changes $(JOBS)
 
-# The package installed into a fresh Debian 12 root (debootstrap and apt-get in a chroot).
-package-root: deb test-deps
-	tests/package/fresh_root.sh $(DEB_BUILD)/whirlbeak_*.deb
+# In a fresh Debian 12 root (debootstrap, then chroot): the source package built as an
+# unprivileged user with only its build-dependencies, with and without the tests, to the same
+# binary package; a window test under Xvfb and openbox there; the package installed with apt,
+# run, removed and purged, leaving no file behind.
+package-root: test-deps deb
+	tests/package/fresh_root.sh $(DEB_BUILD)/whirlbeak_*.changes $(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-configs $(DEB_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz build-cov build-configs $(DEB_BUILD) $(WEB_BUILD)

@@ -6,22 +6,12 @@
 #   idle_cpu.sh WHIRLBEAK [SECONDS [AUDIO]]      (SECONDS 10, AUDIO off unless given)
 set -eu
 bin=$(realpath "$1") seconds=${2:-10} audio=${3:-off}
+source "$(dirname "$0")/../tests/lib/x11.sh"
+source "$(dirname "$0")/../tests/lib/tmux.sh"
 work=$(mktemp -d)
-pids=()
-sock="whirlbeak-idle-$$"
-cleanup() {
-  local p
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-  tmux -L "$sock" kill-server 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-Xvfb -displayfd 5 -screen 0 1600x1200x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
-pids+=($!)
-for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-export DISPLAY=:$(head -n 1 "$work/display")
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+at_exit "rm -rf '$work'"
+start_xvfb
+start_tmux idle
 
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # measure LABEL PID: the process's share of a core over SECONDS.
@@ -51,7 +41,7 @@ for screen in title help; do
   [[ $screen == help ]] && keys=(--keys="$help_keys")
   "$bin" --video=window --audio="$audio" "${keys[@]}" &
   game=$!
-  pids+=($game)
+  at_exit "kill $game"
   measure "window, $screen:" "$game"
   if [[ $screen == title ]]; then
     echo "window, title: SIGTERM to exit in $(sigterm_ms "$game") ms"
@@ -64,9 +54,9 @@ done
 for screen in title help; do
   keys=
   [[ $screen == help ]] && keys="--keys='$help_keys'"
-  tmux -L "$sock" -f /dev/null new-session -d -s "$screen" -x 100 -y 40 \
+  tmx new-session -d -s "$screen" -x 100 -y 40 \
     "sh -c 'echo \$\$ > $work/$screen.pid; exec \"\$@\"' sh '$bin' --video=terminal --audio=$audio $keys; sleep 60"
-  for _ in $(seq 100); do [[ -s $work/$screen.pid ]] && break; sleep 0.05; done
+  wait_for "the game in tmux" 5 test -s "$work/$screen.pid"
   game=$(cat "$work/$screen.pid")
   measure "terminal, $screen:" "$game"
   if [[ $screen == title ]]; then

@@ -3,6 +3,7 @@ add_executable(test_core
   ${PROJECT_SOURCE_DIR}/tests/test_core_keys.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_options.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_capture.cpp
+  ${PROJECT_SOURCE_DIR}/tests/test_core_rf64.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_gif.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_record.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/gif_read.cpp)
@@ -14,3 +15,9 @@ gtest_discover_tests(test_core)
 add_executable(test_gamepad ${PROJECT_SOURCE_DIR}/tests/test_gamepad.cpp)
 target_link_libraries(test_gamepad PRIVATE whirlbeak_input GTest::gtest_main)
 gtest_discover_tests(test_gamepad TEST_PREFIX gamepad.)
+
+# The one key table against each naming of its keys: the key scripts' and the gamepads' here,
+# each backend's added by its own tests' file (window.cmake, terminal.cmake, web.cmake).
+add_executable(test_key_table ${PROJECT_SOURCE_DIR}/tests/keys/test_key_table.cpp)
+target_link_libraries(test_key_table PRIVATE whirlbeak_input GTest::gtest_main)
+gtest_discover_tests(test_key_table)

@@ -43,6 +43,11 @@ if(TARGET window_xclose)
                        RESOURCE_LOCK window_e2e_cpu)
 endif()
 
+# A key script typed at a terminal (a headless run: any build).
+add_test(NAME reliability_pty_keys-typed
+         COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/pty.py keys-typed $<TARGET_FILE:whirlbeak>
+                 ${CMAKE_CURRENT_BINARY_DIR}/reliability_pty_keys-typed)
+set_tests_properties(reliability_pty_keys-typed PROPERTIES LABELS reliability TIMEOUT 60)
 if(WHIRLBEAK_TERMINAL)
   # Terminals that stop reading, go away without a SIGHUP, lose the screen, cannot place text.
   foreach(case stall hangup deaf dumb)

@@ -6,6 +6,8 @@ if(WHIRLBEAK_TERMINAL)
   target_link_libraries(test_terminal PRIVATE whirlbeak_platform PkgConfig::CHAFA PkgConfig::TERMKEY
                         GTest::gtest_main)
   gtest_discover_tests(test_terminal)
+  target_sources(test_key_table PRIVATE terminal/key_table_terminal.cpp)
+  target_link_libraries(test_key_table PRIVATE whirlbeak_backend_terminal)
 
   # The picture on an emulated screen (libvterm), fed the pictures of a real headless flight.
   pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)

@@ -57,6 +57,8 @@ const Timeline kTimelines[] = {
      {{0, 30}, {2, 10}}},
     {"AShortLastFrameStartsEarlier", {{0, 0}, {1000, 1}}, 1005, 1, {{0, 99}, {1, 2}}},
     {"TheFinalPictureReplacesOneShownForNoTime", {{0, 0}, {500, 1}}, 500, 2, {{0, 48}, {2, 2}}},
+    // No time left for the final picture, nor any to spare before it: the frame before shows it.
+    {"TheFrameBeforeEndsOnAFinalPictureWithNoTime", {{0, 0}, {20, 1}}, 20, 2, {{2, 2}}},
     {"APictureLongerThanOneDelayGoesOnInFramesThatChangeNothing",
      {{0, 0}, {700000, 1}},
      700100,

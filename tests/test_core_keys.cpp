@@ -6,6 +6,7 @@
 
 #include "platform/input/keybuffer.h"
 #include "platform/input/script.h"
+#include "platform/run/options.h"
 
 namespace {
 
@@ -100,6 +101,11 @@ TEST(Script, ParsesGoodScripts) {
         {"ENTER # ESC is a comment\nTAB#ESC\r\nwait:5# trailing", "0 k13 0 k9 | end 5"},
         {"ENTER,,ESC\t\tTAB,\r\n", "0 k13 0 k27 0 k9 | end 0"},
         {"wait:9999999999 wait:1 ESC", "10000000000 k27 | end 10000000000"},
+        // A byte-order mark at the start, as some editors save UTF-8.
+        {"\xEF\xBB\xBF"
+         "ENTER wait:5",
+         "0 k13 | end 5"},
+        {"\xEF\xBB\xBF", " | end 0"},
     };
     for (const auto& c : cases) {
         plat::Script s;
@@ -134,6 +140,8 @@ TEST(Script, RejectsBadTokensWithPositionAndReason) {
         {"code:1x", 1, "code:1x", "not a whole number"},
         {"wait:x", 1, "wait:x", "not a whole number; accepted: wait:N"},
         {"wait:-5", 1, "wait:-5", "not a whole number"},
+        {"wait:+5", 1, "wait:+5", "not a whole number"},
+        {"code:0x1B", 1, "code:0x1B", "not a whole number"},
         {"wait:", 1, "wait:", "not a whole number"},
         {"wait:10000000001", 1, "wait:10000000001",
          "too long; accepted: wait:N with N a whole "
@@ -143,6 +151,18 @@ TEST(Script, RejectsBadTokensWithPositionAndReason) {
         {"shot:", 1, "shot:", "needs a file name; accepted: shot:FILE"},
         {"shot:a,b", 2, "b", "unknown key name"},
         {"# BAD\nENTER\n  BAD # BAD2", 2, "BAD", "unknown key name"},
+        {"ENTER \xEF\xBB\xBF"
+         "ESC",
+         2,
+         "\xEF\xBB\xBF"
+         "ESC",
+         "unknown key name"},
+        {"\xEF\xBB\xBF\xEF\xBB\xBF"
+         "ESC",
+         1,
+         "\xEF\xBB\xBF"
+         "ESC",
+         "unknown key name"},
     };
     for (const auto& c : cases) {
         plat::Script s;
@@ -153,13 +173,13 @@ TEST(Script, RejectsBadTokensWithPositionAndReason) {
         const std::string head = "key script token " + std::to_string(c.position) + " \"";
         EXPECT_EQ(err.message.rfind(head, 0), 0u) << err.message;
         EXPECT_NE(err.message.find(c.says), std::string::npos) << err.message;
-        for (char ch : err.message)
-            ASSERT_TRUE(ch >= 32 && ch < 127) << "not one printable line: " << err.message;
+        for (unsigned char ch : plat::error_line(err.message))
+            ASSERT_TRUE(ch >= 32 && ch != 127) << "not one line: " << err.message;
         EXPECT_TRUE(s.events.empty()) << c.text;
     }
 }
 
-TEST(Script, ErrorLineIsCompleteAndShowsUnprintableBytes) {
+TEST(Script, ErrorLineIsCompleteAndShowsTheTokenAsWritten) {
     plat::Script s;
     plat::ScriptError err;
     ASSERT_FALSE(plat::parse_script("ENTER wait:10 FOO", s, err));
@@ -167,8 +187,20 @@ TEST(Script, ErrorLineIsCompleteAndShowsUnprintableBytes) {
               "key script token 3 \"FOO\": unknown key name; accepted: ENTER ESC TAB BACKSPACE UP "
               "DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10 text:STRING code:N wait:N "
               "shot:FILE");
-    ASSERT_FALSE(plat::parse_script("\xC3\xA9", s, err));
-    EXPECT_EQ(err.message.rfind("key script token 1 \"\\xC3\\xA9\": ", 0), 0u) << err.message;
+    // As printed: UTF-8 as it is, control characters and invalid bytes as \xNN.
+    ASSERT_FALSE(plat::parse_script("caf\xC3\xA9", s, err));
+    EXPECT_EQ(
+        plat::error_line(err.message).rfind("whirlbeak: key script token 1 \"caf\xC3\xA9\": ", 0),
+        0u)
+        << err.message;
+    ASSERT_FALSE(plat::parse_script("a\x01\xFF", s, err));
+    EXPECT_EQ(
+        plat::error_line(err.message).rfind("whirlbeak: key script token 1 \"a\\x01\\xff\": ", 0),
+        0u)
+        << err.message;
+    // A quote or a backslash of the token cannot end its quotes early.
+    ASSERT_FALSE(plat::parse_script("A\"B\\C", s, err));
+    EXPECT_EQ(err.message.rfind("key script token 1 \"A\\\"B\\\\C\": ", 0), 0u) << err.message;
 }
 
 }  // namespace

@@ -55,6 +55,7 @@ TEST(Options, AcceptsGoodCommandLinesInBothForms) {
         {{"--scale=3", "--scale", "5"}, "video=auto audio=auto scale=5 fs=0 volume=50"},
         {{"--volume=007"}, "video=auto audio=auto scale=2 fs=0 volume=7"},
         {{"--volume=010"}, "video=auto audio=auto scale=2 fs=0 volume=10"},  // decimal, not octal
+        {{"--volume", "0000000000000000000050"}, "video=auto audio=auto scale=2 fs=0 volume=50"},
         {{"--trace=--x", "--keys=-"},
          "video=auto audio=auto scale=2 fs=0 volume=50 keys=- trace=--x"},
         {{"--fullscreen"}, "video=auto audio=auto scale=2 fs=1 volume=50"},
@@ -142,6 +143,15 @@ TEST(Options, RejectsBadCommandLinesWithOneLine) {
         {{"--gif-scale=0"},
          "whirlbeak: --gif-scale: 0 is out of range; accepted: a whole number from 1 to 8"},
         {{"--record"}, "whirlbeak: --record needs a value; accepted: a file name"},
+        // Numbers as the key scripts write them: digits alone, no sign (wait:+5 is refused too).
+        {{"--volume=+50"},
+         "whirlbeak: --volume: +50 is not a whole number; accepted: a whole number from 0 to 100"},
+        {{"--volume=-0"},
+         "whirlbeak: --volume: -0 is out of range; accepted: a whole number from 0 to 100"},
+        {{"--scale= 2"},
+         "whirlbeak: --scale:  2 is not a whole number; accepted: a whole number from 1 to 8"},
+        {{"--gif-scale=-x"},
+         "whirlbeak: --gif-scale: -x is not a whole number; accepted: a whole number from 1 to 8"},
     };
     for (const auto& c : cases) {
         plat::Options o;
@@ -151,6 +161,29 @@ TEST(Options, RejectsBadCommandLinesWithOneLine) {
         EXPECT_EQ(r.kind, plat::ParseResult::error) << line;
         EXPECT_EQ(r.output, c.line) << line;
     }
+}
+
+// Every message shows what the user wrote as it is (UTF-8 included), but its control characters
+// and the bytes that are not UTF-8 as \xNN: one line that cannot drive the terminal.
+TEST(ErrorLine, EscapesControlCharactersAndInvalidBytesOnly) {
+    const struct {
+        const char* text;
+        const char* line;
+    } cases[] = {
+        {"cannot read caf\xC3\xA9.txt", "whirlbeak: cannot read caf\xC3\xA9.txt"},
+        {"\xF0\x9F\x9A\x81 \xE2\x82\xAC \xF4\x8F\xBF\xBF",
+         "whirlbeak: \xF0\x9F\x9A\x81 \xE2\x82\xAC \xF4\x8F\xBF\xBF"},
+        {"a\x1b[31m\nb\x7f", "whirlbeak: a\\x1b[31m\\x0ab\\x7f"},
+        {"csi \xC2\x9B", "whirlbeak: csi \\xc2\\x9b"},  // C1 controls too
+        {"nbsp\xC2\xA0", "whirlbeak: nbsp\xC2\xA0"},
+        {"latin-1 caf\xE9", "whirlbeak: latin-1 caf\\xe9"},
+        {"cut \xE2\x82", "whirlbeak: cut \\xe2\\x82"},
+        {"overlong \xC0\xAF \xE0\x80\xAF", "whirlbeak: overlong \\xc0\\xaf \\xe0\\x80\\xaf"},
+        {"surrogate \xED\xA0\x80", "whirlbeak: surrogate \\xed\\xa0\\x80"},
+        {"too high \xF4\x90\x80\x80", "whirlbeak: too high \\xf4\\x90\\x80\\x80"},
+        {"lone \x80 \xFF", "whirlbeak: lone \\x80 \\xff"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(plat::error_line(c.text), c.line) << c.text;
 }
 
 // The --video line comes from the build's backends: what auto picks, or nothing to pick.

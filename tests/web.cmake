@@ -6,13 +6,19 @@ set(WHIRLBEAK_WEB_TEST_DIR ${CMAKE_CURRENT_BINARY_DIR}/web)
 add_test(NAME web_build COMMAND ${PROJECT_SOURCE_DIR}/tools/build-web.sh ${WHIRLBEAK_WEB_TEST_DIR})
 set_tests_properties(web_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900
                      SKIP_RETURN_CODE 77 ENVIRONMENT JOBS=4 RESOURCE_LOCK window_e2e_cpu)
-# web_page: the page and its keys; web_page_gamepad: gamepads through a scripted Gamepad API.
-foreach(test web_page:PageTest web_page_gamepad:GamepadTest)
+# web_page: the page and its keys; web_page_gamepad: gamepads through a scripted Gamepad API;
+# web_life_*: the page as people meet it (test_web_life.py: failures, loading, offline, a hidden
+# page, a phone's controls, a shared link).
+foreach(test web_page:test_web:PageTest web_page_gamepad:test_web:GamepadTest
+        web_life_failures:test_web_life:FailureTest web_life_loading:test_web_life:LoadTest
+        web_life_offline:test_web_life:OfflineTest web_life_hidden:test_web_life:HiddenTest
+        web_life_touch:test_web_life:TouchTest web_life_share:test_web_life:ShareTest)
   string(REPLACE ":" ";" test ${test})
   list(GET test 0 name)
-  list(GET test 1 class)
+  list(GET test 1 file)
+  list(GET test 2 class)
   add_test(NAME ${name}
-    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/web/test_web.py ${WHIRLBEAK_WEB_TEST_DIR}
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/web/${file}.py ${WHIRLBEAK_WEB_TEST_DIR}
             $<TARGET_FILE:whirlbeak> ${CMAKE_CURRENT_LIST_DIR}/game/golden ${class})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 300
                        SKIP_RETURN_CODE 77 RESOURCE_LOCK window_e2e_cpu)
@@ -23,3 +29,5 @@ add_executable(test_web_keys ${CMAKE_CURRENT_LIST_DIR}/web/test_web_keys.cpp
   ${PROJECT_SOURCE_DIR}/platform/backends/web/web_keys.cpp)
 target_link_libraries(test_web_keys PRIVATE whirlbeak_platform GTest::gtest_main)
 gtest_discover_tests(test_web_keys TEST_PREFIX web.)
+target_sources(test_key_table PRIVATE ${CMAKE_CURRENT_LIST_DIR}/web/key_table_web.cpp
+  ${PROJECT_SOURCE_DIR}/platform/backends/web/web_keys.cpp)

@@ -10,6 +10,8 @@ if(WHIRLBEAK_SOUND)
   target_sources(test_window PRIVATE ${CMAKE_CURRENT_LIST_DIR}/window/test_window_tone.cpp)
 endif()
 target_link_libraries(test_window PRIVATE whirlbeak_platform SDL2::SDL2 GTest::gtest_main)
+target_sources(test_key_table PRIVATE ${CMAKE_CURRENT_LIST_DIR}/window/key_table_window.cpp)
+target_link_libraries(test_key_table PRIVATE whirlbeak_backend_window)
 # Named window.* so that `ctest -R window` runs them with the end-to-end tests.
 gtest_discover_tests(test_window TEST_PREFIX window.)
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the browser page with Debian's emscripten into DIR (default build-web): index.html,
-# index.js, index.wasm, worklet.js and the font, a folder any static web server can serve.
+# index.js, index.wasm, worklet.js, the font, the web app manifest with its icons and the service
+# worker sw.js, a folder any static web server can serve.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-build-web}

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs each for SECONDS (default 60), all at once. The committed seed corpus is copied first, so
-# a run never changes it; crashes are written to build-fuzz/artifacts/.
+# Builds the libFuzzer targets with clang (AddressSanitizer and UndefinedBehaviorSanitizer, warnings
+# as errors) and runs each for SECONDS (default 60), all at once. The committed seed corpus is
+# copied first, so a run never changes it; crashes are written to build-fuzz/artifacts/.
 #   tools/fuzz.sh [SECONDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 build=${FUZZ_BUILD:-build-fuzz}
 CC=clang CXX=clang++ cmake -S . -B "$build" -DWHIRLBEAK_FUZZ=ON -DWHIRLBEAK_SANITIZE=address,undefined \
+  -DCMAKE_C_FLAGS=-Werror -DCMAKE_CXX_FLAGS=-Werror \
   -DWHIRLBEAK_TESTS=OFF -DWHIRLBEAK_BENCH=OFF -DWHIRLBEAK_WINDOW=OFF -DWHIRLBEAK_TERMINAL=OFF >/dev/null
 cmake --build "$build" -j "$(nproc)" --target fuzz_graphics fuzz_inputs fuzz_game
 mkdir -p "$build/artifacts"

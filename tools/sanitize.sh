@@ -11,7 +11,7 @@ cmake -S . -B "$build" -DWHIRLBEAK_SANITIZE=address,undefined -DWHIRLBEAK_BENCH=
 cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export LSAN_OPTIONS=suppressions=$PWD/tools/lsan.supp:print_suppressions=0
+export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0
 (cd "$build" && ctest --output-on-failure -j "$(nproc)" -E 'sigsegv')
 
 # One whole game: fly, bomb, help page, land and wait for the engine to stall, walk the pilot.

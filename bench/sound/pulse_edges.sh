@@ -23,8 +23,8 @@ build=$(cd "$1" && pwd) runs=${2:-2}
 here=$(cd "$(dirname "$0")" && pwd)
 tests=$here/../../tests
 work=$(mktemp -d /tmp/whirlbeak-pulse-bench-XXXXXX)
-source "$tests/reliability/lib.sh"
-source "$tests/sound/pulse.sh"
+source "$tests/lib/x11.sh"
+source "$tests/lib/pulse.sh"
 at_exit "rm -rf '$work'"
 cd "$work" || exit 1
 start_xvfb

@@ -1,6 +1,9 @@
-"""The browser page's figures: its size gzipped, the first picture after navigation, the CPU of
-the page's renderer in flight, and how the tones' edges reach the AudioWorklet against the
-trace. Headless Chromium over the DevTools pipe (tests/web/cdp.py), the page on 127.0.0.1.
+"""The browser page's figures: its size gzipped; the first picture after navigation and the
+moment the loading bar shows, at 1.6 Mbit/s with 150 ms round trips and the files gzipped; the
+CPU of the page's processes (its renderer, and the GPU and audio processes it keeps busy) in
+flight with sound and at the title card, in Chromium's headless mode with its GPU process as a
+user's Chromium runs; and how the tones' edges reach the AudioWorklet against the trace.
+Headless Chromium over the DevTools pipe (tests/web/cdp.py), the page on 127.0.0.1.
 
 usage: measure.py WEB_DIR [seconds of flight, default 10]"""
 
@@ -18,12 +21,43 @@ WEB_DIR = sys.argv[1]
 FLIGHT_S = float(sys.argv[2]) if len(sys.argv) > 2 else 10.0
 READY = "typeof Module !== 'undefined' && Module.whirlbeak && Module.whirlbeak.pictures > 0"
 TICK = os.sysconf("SC_CLK_TCK")
+# The processes a page keeps busy: its renderer, the GPU process, the audio service.
+PAGE_PROCESSES = (b"--type=renderer", b"--type=gpu-process", b"--utility-sub-type=audio")
+SLOW = {"offline": False, "latency": 150, "downloadThroughput": 200000,
+        "uploadThroughput": 200000}
+# The moment the loading bar is first drawn: the page's first paint, after the document
+# arrived.
+BAR_SHOWN = ("(() => { const nav = performance.getEntriesByType('navigation')[0]; const paint ="
+             " performance.getEntriesByType('paint')[0]; return paint ? paint.startTime - "
+             "nav.responseEnd : null; })()")
 
 
 def cpu_seconds(pid):
-    with open("/proc/%d/stat" % pid) as f:
-        fields = f.read().rsplit(")", 1)[1].split()
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+    except OSError:
+        return 0.0
     return (int(fields[11]) + int(fields[12])) / TICK
+
+
+def close(browser, page):
+    browser.send("Target.closeTarget",
+                 {"targetId": page.send("Target.getTargetInfo")["targetInfo"]["targetId"]})
+
+
+def cpu_share(browser, seconds):
+    """The page's processes' CPU over seconds, as a share of a core, and by process kind."""
+    pids = {p: kind for kind in PAGE_PROCESSES for p in browser.pids_of(kind)}
+    before = {p: cpu_seconds(p) for p in pids}
+    t0 = time.monotonic()
+    time.sleep(seconds)
+    wall = time.monotonic() - t0
+    by_kind = {}
+    for p, kind in pids.items():
+        name = kind.decode().split("=")[-1]
+        by_kind[name] = by_kind.get(name, 0.0) + (cpu_seconds(p) - before[p]) / wall
+    return sum(by_kind.values()), by_kind
 
 
 def main():
@@ -35,8 +69,32 @@ def main():
     print("size gzipped: %d bytes (%s)" % (sum(sizes.values()),
                                            ", ".join("%s %d" % kv for kv in sizes.items())))
 
+    browser = cdp.Browser(gpu=True)
+    try:
+        firsts, bars = [], []
+        for _ in range(5):
+            # A server of its own each time: a new origin, which no service worker serves.
+            slow = cdp.Server(WEB_DIR, gzip=True)
+            page = browser.page()
+            page.send("Network.enable")
+            page.send("Network.setCacheDisabled", {"cacheDisabled": True})
+            page.send("Network.emulateNetworkConditions", SLOW)
+            page.goto(slow.url + "index.html")
+            page.wait(lambda: page.eval(READY), 60, "the first picture")
+            firsts.append(page.eval("Module.whirlbeak.firstPicture"))
+            bars.append(page.eval(BAR_SHOWN))
+            close(browser, page)
+            slow.close()
+        print("at 1.6 Mbit/s, 150 ms round trips, gzipped: first picture after navigation "
+              "median %.0f ms, max %.0f ms; the loading bar drawn %.0f ms (max %.0f ms) after "
+              "the document arrived (%d loads)" % (statistics.median(firsts), max(firsts),
+                                                     statistics.median(bars), max(bars),
+                                                     len(firsts)))
+    finally:
+        browser.close()
+
     server = cdp.Server(WEB_DIR)
-    browser = cdp.Browser()
+    browser = cdp.Browser(gpu=True)
     try:
         firsts = []
         for _ in range(7):
@@ -50,21 +108,19 @@ def main():
               % (statistics.median(firsts), max(firsts), len(firsts)))
 
         # The flight without the trace: console lines are the DevTools' work, not the page's.
-        page = browser.page()
-        page.goto(server.url + "index.html?keys=ENTER")
-        page.wait(lambda: page.eval(READY), 20, "the first picture")
-        time.sleep(2.0)  # the audio context started, the flight under way
-        pids = browser.renderer_pids()
-        before = {p: cpu_seconds(p) for p in pids}
-        t0 = time.monotonic()
-        time.sleep(FLIGHT_S)
-        used = sum(cpu_seconds(p) - before[p] for p in pids)
-        wall = time.monotonic() - t0
-        print("renderer CPU in flight: %.1f%% of a core (%.1f s over %.1f s, %d renderer(s))"
-              % (100 * used / wall, used, wall, len(pids)))
-
-        browser.send("Target.closeTarget",
-                     {"targetId": page.send("Target.getTargetInfo")["targetInfo"]["targetId"]})
+        # At the title card the sound is suspended after 3 silent seconds.
+        for what, query, settle in (("in flight with sound", "?keys=ENTER", 3.0),
+                                    ("at the title card", "", 6.0)):
+            page = browser.page()
+            page.goto(server.url + "index.html" + query)
+            page.wait(lambda: page.eval(READY), 20, "the first picture")
+            time.sleep(settle)
+            state = page.eval("Module.whirlbeak.audio.ctx && Module.whirlbeak.audio.ctx.state")
+            total, by_kind = cpu_share(browser, FLIGHT_S)
+            print("CPU %s: %.1f%% of a core (%s; audio context %s)"
+                  % (what, 100 * total, ", ".join("%s %.1f%%" % (k, 100 * v)
+                                                 for k, v in by_kind.items()), state))
+            close(browser, page)
 
         page = browser.page()
         page.goto(server.url + "index.html?trace=console&keys=ENTER")

@@ -11,31 +11,25 @@ if [[ ${1:-} == --display=* ]]; then
   shift
 fi
 bin=$1 scale=${2:-2} seconds=${3:-30}
-work=$(mktemp -d)
-game= xvfb=
+source "$(dirname "$0")/../../tests/lib/x11.sh"
 source "$(dirname "$0")/../../tests/lib/wayland.sh"
-# (Each step on its own: a killed process's status must not end the cleanup under set -e.)
-cleanup() {
-  if [[ -n $game ]]; then kill "$game" 2>/dev/null; wait "$game" 2>/dev/null || true; fi
-  if [[ -n $xvfb ]]; then kill "$xvfb" 2>/dev/null; wait "$xvfb" 2>/dev/null || true; fi
-  stop_sway || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+work=$(mktemp -d)
+at_exit "rm -rf '$work'"
 case $display in
 x11)
-  Xvfb -displayfd 5 -screen 0 2600x2000x24 -nolisten tcp -noreset 5>"$work/display" 2>/dev/null &
-  xvfb=$!
-  for _ in $(seq 100); do [[ -s $work/display ]] && break; sleep 0.1; done
-  export DISPLAY=:$(head -n 1 "$work/display")
+  start_xvfb 2600x2000x24
   unset WAYLAND_DISPLAY SDL_VIDEODRIVER
   ;;
-wayland) start_sway "$work" --size=2600x2000 ;;
+wayland)
+  start_sway "$work" --size=2600x2000
+  at_exit "stop_sway"
+  ;;
 *) echo "unknown display $display" >&2; exit 2 ;;
 esac
 "$bin" --video=window --audio=off --scale="$scale" \
   --keys="wait:500 ENTER wait:1000 UP UP wait:$(((seconds + 5) * 1000)) ESC" &
 game=$!
+at_exit "kill $game; wait $game"
 ticks() { awk '{ print $14 + $15 }' "/proc/$game/stat"; }
 sleep 2.5  # the title card is gone and the helicopter flies
 t0=$(ticks) w0=$(date +%s.%N)

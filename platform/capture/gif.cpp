@@ -1,7 +1,5 @@
 #include "platform/capture/gif.h"
 
-#ifndef WHIRLBEAK_NO_GIF
-
 #include <gif_lib.h>
 
 #include <algorithm>
@@ -44,11 +42,6 @@ Rect changed_box(const Pixels& a, const Pixels& b) {
 }
 
 }  // namespace
-
-int GifWriter::rows_per_row(int scale) {
-    scale = std::clamp(scale, 1, kMaxScale);
-    return (12 * scale + 2) / 5;  // round(2.4 * scale); 2.4 N is never half-way
-}
 
 GifWriter::~GifWriter() {
     abandon();
@@ -233,35 +226,3 @@ void GifWriter::abandon() {
 }
 
 }  // namespace plat
-
-#else
-#include <algorithm>
-
-// A build without giflib (the browser page) writes no GIF: --gif fails before the run starts.
-namespace plat {
-
-int GifWriter::rows_per_row(int scale) {
-    scale = std::clamp(scale, 1, kMaxScale);
-    return (12 * scale + 2) / 5;
-}
-
-GifWriter::~GifWriter() = default;
-
-bool GifWriter::open(const std::string& path, int, std::string& err) {
-    err = "cannot write " + path + ": this build has no GIF support";
-    return false;
-}
-
-void GifWriter::show(double, const Page&) {}
-
-bool GifWriter::finish(double, const Page&, std::string& err) {
-    err = "cannot write the GIF: it is not open";
-    return false;
-}
-
-void GifWriter::abandon() {
-    file_.abandon();
-}
-
-}  // namespace plat
-#endif

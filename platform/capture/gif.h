@@ -4,6 +4,7 @@
 // so a run that fails leaves no half-written GIF behind.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -27,7 +28,10 @@ class GifWriter {
 
     // Rows of the GIF per page row at scale N (each page pixel N columns wide): the whole number
     // that brings 640 N by 200 rows closest to 4:3, i.e. round(2.4 N): 2 at N = 1, 5 at N = 2.
-    static int rows_per_row(int scale);
+    static int rows_per_row(int scale) {
+        scale = std::clamp(scale, 1, kMaxScale);
+        return (12 * scale + 2) / 5;  // round(2.4 * scale); 2.4 N is never half-way
+    }
 
     GifWriter() = default;
     ~GifWriter();

@@ -1,8 +1,6 @@
 #include "platform/capture/png.h"
 
-#ifndef WHIRLBEAK_NO_PNG
 #include <png.h>
-#endif
 
 #include <csetjmp>
 
@@ -11,7 +9,6 @@
 
 namespace plat {
 
-#ifndef WHIRLBEAK_NO_PNG
 namespace {
 
 void png_append(png_structp png, png_bytep data, png_size_t n) {
@@ -54,13 +51,6 @@ std::vector<std::uint8_t> encode_png(const Page& page) {
     png_destroy_write_struct(&png, &info);
     return out;
 }
-
-#else
-// A build without libpng (the browser page) encodes nothing, and every shot fails with one line.
-std::vector<std::uint8_t> encode_png(const Page&) {
-    return {};
-}
-#endif
 
 bool write_png(const std::string& path, const Page& page, std::string& err) {
     const std::vector<std::uint8_t> bytes = encode_png(page);

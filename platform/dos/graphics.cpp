@@ -2,7 +2,6 @@
 // the renderer.
 #include "platform/dos/graphics.h"
 
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -19,7 +18,7 @@ plat::GraphicsState& state() {
 
 // Ends the program with the old library's message when graphics are not open.
 [[noreturn]] void not_open() {
-    std::fputs("BGI Error: Graphics not initialized (use 'initgraph')\n", stderr);
+    plat::Run::current().say("BGI Error: Graphics not initialized (use 'initgraph')");
     plat::Run::current().end(plat::EndReason::error, 255);
 }
 

@@ -19,45 +19,29 @@ void start(int argc, char** argv) {
 
 int kbhit() {
     plat::Run& run = plat::Run::current();
-    run.deliver_due();
-    run.output().poll();
-    run.check_stop();
+    run.collect();
     run.keys_looked_at();
-    if (!run.input().keys().empty()) return 1;
+    if (run.key_waiting()) return 1;
     if (run.script_over()) run.end(plat::EndReason::script);
     return 0;
 }
 
 int getch() {
     plat::Run& run = plat::Run::current();
-    plat::KeyBuffer& keys = run.input().keys();
     double waiting_since = -1;  // when this getch found the buffer empty
     for (;;) {
-        run.deliver_due();
-        run.output().poll();
-        run.check_stop();
-        if (!keys.empty()) {
+        run.collect();
+        if (run.key_waiting()) {
             if (waiting_since >= 0) run.key_waited(run.now() - waiting_since);
             run.keys_looked_at();
-            const int code = keys.pop_code();
-            run.trace("key", code);
-            return code;
+            return run.take_key();
         }
         if (waiting_since < 0) {
             run.keys_looked_at();
             waiting_since = run.now();
             run.picture_shown();
         }
-        if (!run.clock().real() && run.output().backend() != nullptr) {
-            if (!run.input().keys_left()) {
-                // Nothing will ever come: let the remaining shots see the screen, then stop.
-                run.wait_for(run.input().end_ms(), false);
-                run.end(plat::EndReason::script);
-            }
-            run.wait_for(run.input().next_due(), false);
-        } else {
-            run.wait_for(run.input().next_due(), true);
-        }
+        run.wait_for_key();
     }
 }
 
@@ -81,11 +65,7 @@ void nosound() {
 
 void* farmalloc(std::uint32_t nbytes) {
     void* p = plat::heap_alloc(nbytes);
-    if (p == nullptr) {
-        std::fprintf(stderr, "whirlbeak: out of memory (a block of %lu bytes)\n",
-                     static_cast<unsigned long>(nbytes));
-        plat::Run::current().end(plat::EndReason::error, 1);
-    }
+    if (p == nullptr) plat::Run::current().out_of_memory(nbytes);
     return p;
 }
 

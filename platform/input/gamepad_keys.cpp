@@ -2,11 +2,17 @@
 
 #include <algorithm>
 
+#include "platform/input/key_table.h"
+
 namespace plat {
 namespace {
 
-// The arrow keys' scan codes, by direction: up, down, left, right.
-constexpr std::uint8_t kArrowScan[4] = {72, 80, 75, 77};
+// The arrow keys, by direction: up, down, left, right.
+Keystroke arrow(int dir) {
+    constexpr keys::Key kArrows[4] = {keys::Key::up, keys::Key::down, keys::Key::left,
+                                      keys::Key::right};
+    return keys::plain(kArrows[dir]);
+}
 
 int index(PadKeys::Button b) {
     return static_cast<int>(b);
@@ -21,13 +27,13 @@ int dpad_direction(PadKeys::Button b) {
 Keystroke button_key(PadKeys::Button b) {
     switch (b) {
         case PadKeys::Button::south:
-            return Keystroke::ch(13);  // ENTER
+            return keys::plain(keys::Key::enter);
         case PadKeys::Button::start:
-            return Keystroke::extended(59);  // F1
+            return keys::plain(keys::Key::function, 1);
         case PadKeys::Button::back:
-            return Keystroke::ch(27);  // ESC
+            return keys::plain(keys::Key::escape);
         default:
-            return Keystroke::ch(' ');
+            return *keys::map_text_char(' ');
     }
 }
 
@@ -54,7 +60,7 @@ void PadKeys::hold(double now_ms, bool& source, int dir, bool down) {
     const bool is = direction_down(dir);
     if (!was && is) {
         // As on a keyboard, the key pressed last is the one that repeats.
-        type_(Keystroke::extended(kArrowScan[dir]));
+        type_(arrow(dir));
         repeating_ = true;
         repeat_dir_ = dir;
         repeat_from_ = now_ms;
@@ -123,7 +129,7 @@ void PadKeys::removed(double now_ms, int id) {
 void PadKeys::due(double now_ms) {
     while (repeating_ && next_due() <= now_ms) {
         ++repeats_;
-        type_(Keystroke::extended(kArrowScan[repeat_dir_]));
+        type_(arrow(repeat_dir_));
     }
 }
 

@@ -17,7 +17,6 @@ class Input {
     const KeyBuffer& keys() const { return keys_; }
 
     void load(Script script);
-    const Script& script() const { return script_; }
 
     // Types the script's keystrokes whose time has come (t ms) and hands each due shot's file
     // name to shot(), in script order. A keystroke that finds the buffer full is lost.

@@ -1,9 +1,12 @@
-// Key presses as the console's key codes, for every backend with a keyboard of named keys (the
-// window's and the browser's). Each backend names the physical key it got and its modifiers;
+// The one key table: the console's key codes (the BIOS's character codes and scan codes) of
+// every key the program names. The backends name the physical key they got and its modifiers
+// (the window by SDL key, the page by KeyboardEvent.code, the terminal by libtermkey's key),
+// the key scripts name keys by their tokens, and gamepads by the keys their buttons stand for;
 // this table gives what the console buffer receives. Pure: no display needed.
 #pragma once
 
 #include <optional>
+#include <string_view>
 
 #include "platform/input/keybuffer.h"
 
@@ -39,6 +42,14 @@ struct Press {
     bool alt = false, ctrl = false, shift = false, num_lock = false;
 };
 
+// The keystroke a press gives, if any. Of two modifiers Alt counts before Ctrl, and Ctrl before
+// Shift. F11 gives its scan code here: keystroke() is for a backend with no full screen to
+// toggle (the terminal); map_key_down() below gives the window's and the page's meaning.
+std::optional<Keystroke> keystroke(const Press& press);
+
+// The keystroke of an unmodified key (Key::up, {Key::function, 1}); code 0 for Key::other.
+Keystroke plain(Key key, int index = 0);
+
 struct KeyDown {
     // The press was taken here: the text the system sends for the same press must be dropped
     // (and, in the browser, the page's own use of it prevented). False for keys whose
@@ -48,10 +59,16 @@ struct KeyDown {
     std::optional<Keystroke> key;    // what the console buffer gets, if anything
 };
 
-// A key press (auto-repeats included): special keys, Ctrl+letter, Alt+letter, keypad.
+// A key press (auto-repeats included) in a backend with a full screen to toggle (the window,
+// the page): Alt+Enter and F11 toggle it, the rest is keystroke()'s.
 KeyDown map_key_down(const Press& press);
 
 // A character of typed text: printable ASCII as typed, else nothing.
 std::optional<Keystroke> map_text_char(unsigned char c);
+
+// The key scripts' key names (ENTER, UP, F1 ...), case-insensitive: the keystroke a name types.
+std::optional<Keystroke> named(std::string_view name);
+// The name of the key that types k, or nullptr when no name types it.
+const char* name_of(Keystroke k);
 
 }  // namespace plat::keys

@@ -1,6 +1,6 @@
 #include "platform/input/script.h"
 
-#include <cstdio>
+#include "platform/input/key_table.h"
 
 namespace plat {
 namespace {
@@ -8,26 +8,6 @@ namespace {
 constexpr const char* kAccepted =
     "ENTER ESC TAB BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10 "
     "text:STRING code:N wait:N shot:FILE";
-
-struct Named {
-    const char* name;
-    Keystroke key;
-};
-
-const Named kNames[] = {
-    {"ENTER", Keystroke::ch(13)},      {"ESC", Keystroke::ch(27)},
-    {"TAB", Keystroke::ch(9)},         {"BACKSPACE", Keystroke::ch(8)},
-    {"UP", Keystroke::extended(72)},   {"DOWN", Keystroke::extended(80)},
-    {"LEFT", Keystroke::extended(75)}, {"RIGHT", Keystroke::extended(77)},
-    {"HOME", Keystroke::extended(71)}, {"END", Keystroke::extended(79)},
-    {"PGUP", Keystroke::extended(73)}, {"PGDN", Keystroke::extended(81)},
-    {"INS", Keystroke::extended(82)},  {"DEL", Keystroke::extended(83)},
-    {"F1", Keystroke::extended(59)},   {"F2", Keystroke::extended(60)},
-    {"F3", Keystroke::extended(61)},   {"F4", Keystroke::extended(62)},
-    {"F5", Keystroke::extended(63)},   {"F6", Keystroke::extended(64)},
-    {"F7", Keystroke::extended(65)},   {"F8", Keystroke::extended(66)},
-    {"F9", Keystroke::extended(67)},   {"F10", Keystroke::extended(68)},
-};
 
 char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -42,40 +22,6 @@ bool iequals(std::string_view a, std::string_view b) {
 
 bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
-}
-
-// The token as it may be shown on one line: bytes outside printable ASCII as \xNN.
-std::string printable(std::string_view s) {
-    std::string out;
-    for (unsigned char c : s) {
-        if (c >= 32 && c < 127 && c != '"' && c != '\\') {
-            out += static_cast<char>(c);
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else {
-            char buf[5];
-            std::snprintf(buf, sizeof buf, "\\x%02X", c);
-            out += buf;
-        }
-    }
-    return out;
-}
-
-// A non-negative decimal integer of digits only; false if empty, not digits, or above max.
-enum class Number { ok, not_number, too_big };
-Number parse_number(std::string_view s, std::int64_t max, std::int64_t& value) {
-    if (s.empty()) return Number::not_number;
-    value = 0;
-    bool big = false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return Number::not_number;
-        if (!big) {
-            value = value * 10 + (c - '0');
-            if (value > max) big = true;
-        }
-    }
-    return big ? Number::too_big : Number::ok;
 }
 
 class Parser {
@@ -99,11 +45,9 @@ class Parser {
 
   private:
     bool named(std::string_view t) {
-        for (const Named& n : kNames) {
-            if (iequals(t, n.name)) {
-                key(n.key);
-                return true;
-            }
+        if (const auto k = keys::named(t)) {
+            key(*k);
+            return true;
         }
         return fail(t, "unknown key name", kAccepted);
     }
@@ -186,7 +130,14 @@ class Parser {
     bool fail(std::string_view t, const std::string& what, const std::string& accepted) {
         err_.position = position_;
         err_.token = std::string(t);
-        err_.message = "key script token " + std::to_string(position_) + " \"" + printable(t) +
+        // A quote or a backslash of the token is escaped, so that it cannot end the quotes early;
+        // every other byte is shown as written (the message's printer escapes what it must).
+        std::string shown;
+        for (char c : t) {
+            if (c == '"' || c == '\\') shown += '\\';
+            shown += c;
+        }
+        err_.message = "key script token " + std::to_string(position_) + " \"" + shown +
                        "\": " + what + "; accepted: " + accepted;
         return false;
     }
@@ -200,19 +151,33 @@ class Parser {
 }  // namespace
 
 std::string keystroke_token(Keystroke k) {
-    for (const Named& n : kNames)
-        if (n.key.code == k.code && n.key.scan == k.scan) return n.name;
+    if (const char* name = keys::name_of(k)) return name;
     if (k.scan >= 0) return "code:" + std::to_string(k.code) + " code:" + std::to_string(k.scan);
     const char c = static_cast<char>(k.code);
     if (k.code > 32 && k.code < 127 && c != ',' && c != '#') return std::string("text:") + c;
     return "code:" + std::to_string(k.code);
 }
 
+Number parse_number(std::string_view s, std::int64_t max, std::int64_t& value) {
+    if (s.empty()) return Number::not_number;
+    value = 0;
+    bool big = false;
+    for (char c : s) {
+        if (c < '0' || c > '9') return Number::not_number;
+        if (!big) {
+            value = value * 10 + (c - '0');
+            if (value > max) big = true;
+        }
+    }
+    return big ? Number::too_big : Number::ok;
+}
+
 bool parse_script(std::string_view text, Script& out, ScriptError& err) {
     out = Script{};
     err = ScriptError{};
     Parser parser(out, err);
-    std::size_t i = 0;
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    std::size_t i = text.substr(0, 3) == kByteOrderMark ? 3 : 0;
     while (i < text.size()) {
         const char c = text[i];
         if (is_separator(c)) {

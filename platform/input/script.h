@@ -46,13 +46,19 @@ struct ScriptError {
     std::string token;         // the token as written
     // The whole diagnostic line without the program-name prefix and without a newline, e.g.
     //   key script token 3 "FOO": unknown key name; accepted: ENTER ESC ... shot:FILE
-    // so that the caller prints "whirlbeak: " + message. Bytes of the token outside printable
-    // ASCII appear as \xNN.
+    // with the token as written: the caller prints it as every message is printed (error_line),
+    // which shows its control characters and invalid bytes as \xNN.
     std::string message;
 };
 
-// Parses a whole script. Returns false and fills err on the first bad token.
+// Parses a whole script. Returns false and fills err on the first bad token. A byte-order mark
+// at the start of the text (as some editors save UTF-8) is skipped.
 bool parse_script(std::string_view text, Script& out, ScriptError& err);
+
+// A whole number as the key scripts and the command line write it: decimal digits only (no
+// sign, no blank; leading zeros allowed, still decimal: 010 is ten). too_big: above max.
+enum class Number { ok, not_number, too_big };
+Number parse_number(std::string_view s, std::int64_t max, std::int64_t& value);
 
 // The token that types k: its key name, text:C for a printable character that may stand in a
 // token, else code:N. An extended keystroke without a name becomes "code:0 code:N", two

@@ -2,6 +2,7 @@
 // Pure: no clock, no I/O, no backend. Every primitive clips to the page.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -19,13 +20,26 @@ constexpr std::size_t kImageHeader = 4;
 // Circles and pie slices shorten their vertical radius by this ratio (rounded to nearest), the
 // shape of a pixel of the 640 x 200 screen on a 4:3 display.
 constexpr int kAspectNum = 5, kAspectDen = 12;
-int aspect_radius(int r);  // r * 5 / 12 rounded, for r >= 0
+// r * 5 / 12 rounded, for r >= 0.
+inline int aspect_radius(int r) {
+    return (r * kAspectNum * 2 + kAspectDen) / (2 * kAspectDen);
+}
 
 // A box of pixels, corners included. Empty when x0 > x1.
 struct Rect {
     int x0 = 0, y0 = 0, x1 = -1, y1 = -1;
     bool empty() const { return x0 > x1 || y0 > y1; }
-    void add(int ax0, int ay0, int ax1, int ay1);  // grows to cover the box (already clipped)
+    // Grows to cover the box (already clipped).
+    void add(int ax0, int ay0, int ax1, int ay1) {
+        if (empty()) {
+            *this = {ax0, ay0, ax1, ay1};
+            return;
+        }
+        x0 = std::min(x0, ax0);
+        y0 = std::min(y0, ay0);
+        x1 = std::max(x1, ax1);
+        y1 = std::max(y1, ay1);
+    }
 };
 
 struct Page {
@@ -102,8 +116,17 @@ class Screen {
     // The half width of the ellipse row d rows from the centre, -1 outside the ellipse.
     int row_width(const EllipseRows* rows, int rx, int ry, int d) const;
     const EllipseRows* ellipse_rows(int rx, int ry);
+    // Tables of half widths are kept for ellipses up to this vertical radius.
+    static constexpr int kTabledRy = 256;
+    // True when the ellipse with centre x and these radii, in the fill colour with an outline
+    // of the same colour, has every row whole on the page and a table: the clouds' domes and
+    // puffs, which solid draws (whole: all of it; else its upper half and middle row).
+    bool solid_fits(int x, int rx, int ry) const;
+    void solid(int x, int y, int rx, int ry, bool whole);
     // The ellipse with centre (x, y): fill < 0 draws only the outline.
     void ellipse(int x, int y, int rx, int ry, int outline, int fill);
+    // pieslice past its common case; r >= 0.
+    [[gnu::noinline]] void pie(int x, int y, int stangle, int endangle, int r);
     void sector(int x, int y, int a0, int a1, int rx, int ry);
     void text8x8(int x, int y, const char* s);
     void text_stroked(int x, int y, const char* s);

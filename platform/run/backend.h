@@ -1,8 +1,8 @@
 // The one narrow interface between the platform services and what shows the picture and reads
 // the keys, and the table of the backends this build holds. Each backend lives in a folder of its
-// own below platform/, defines its BackendEntry there and names it with whirlbeak_backend() in
-// that folder's CMakeLists.txt; platform/CMakeLists.txt lists the folders, in the order
-// --video=auto tries them.
+// own below platform/backends/, defines its BackendEntry there and names it with
+// whirlbeak_backend() in that folder's CMakeLists.txt; platform/backends/CMakeLists.txt lists the
+// folders, in the order --video=auto tries them.
 #pragma once
 
 #include <functional>
@@ -18,11 +18,11 @@
 namespace plat {
 
 // What a backend may touch: the pages it shows, the buffer it types into, and a line for the
-// user ("whirlbeak: " + LINE on standard error; nothing when unset).
+// user ("whirlbeak: " + LINE on standard error, once the terminal is free).
 struct Host {
     Screen& screen;
     KeyBuffer& keys;
-    std::function<void(const std::string&)> tell = {};
+    std::function<void(const std::string&)> tell;
 };
 
 // How the user asked a backend to end the run. Signals are not backends' business: the run sees
@@ -50,8 +50,6 @@ class Backend {
     // Collects waiting input without sleeping.
     virtual void poll() = 0;
     virtual Stop stop() const = 0;
-    // Whether the clock is the wall clock (else the headless virtual clock).
-    virtual bool real_time() const = 0;
     // Whether it draws on the terminal the program's messages go to: warnings then wait until
     // it has been closed.
     virtual bool owns_terminal() const { return false; }
@@ -66,6 +64,12 @@ struct BackendEntry {
     const char* auto_missing;
     bool (*available)();  // whether --video=auto may pick it now
     std::unique_ptr<Backend> (*make)(Host& host, const Options& options);
+    // Its clock is virtual: it starts at 0 and moves only while the program waits, by exactly
+    // the wait. The trace's times are whole milliseconds then, no sound device opens, and
+    // --video=auto never picks it. Else its clock is the wall clock.
+    bool virtual_clock = false;
+    // The key script is its only keyboard: the run ends when the script has run out.
+    bool script_ends_run = false;
 };
 
 // Every backend built in, in the order --video=auto tries them.

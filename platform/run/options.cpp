@@ -2,11 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <cctype>
+#include <cstdint>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/input/script.h"
 
 #ifndef WHIRLBEAK_VERSION
 #error "WHIRLBEAK_VERSION (the project's version in CMakeLists.txt) must be defined"
@@ -125,16 +128,24 @@ CLI::Validator explained(const CLI::Validator& check, const std::string& why,
         "");
 }
 
-// Whole numbers are decimal, with an optional sign: CLI11's own conversion would also take 0x10
-// and read 010 as octal.
-const CLI::Validator kDecimal(
-    [](std::string& v) {
-        const std::size_t from = !v.empty() && (v[0] == '+' || v[0] == '-') ? 1 : 0;
-        const bool ok =
-            v.size() > from && v.find_first_not_of("0123456789", from) == std::string::npos;
-        return ok ? std::string() : std::string("not a decimal number");
-    },
-    "");
+// A whole number from lo to hi, written as the key scripts write numbers (parse_number: digits
+// only, decimal; CLI11's own conversion would also take +5 and 0x10, and read 010 as octal):
+// "VALUE is not a whole number" or, for one outside the range (a minus sign before digits
+// included), "VALUE is out of range". An empty value is not checked, as in explained().
+CLI::Validator whole_number(int lo, int hi, const std::string& accepted) {
+    return CLI::Validator(
+        [lo, hi, accepted](std::string& v) {
+            if (v.empty()) return std::string();
+            const bool negative = v.size() > 1 && v[0] == '-';
+            std::int64_t n = 0;
+            const Number r = parse_number(std::string_view(v).substr(negative ? 1 : 0), hi, n);
+            if (r == Number::not_number) return v + " is not a whole number; accepted: " + accepted;
+            if (negative || r == Number::too_big || n < lo)
+                return v + " is out of range; accepted: " + accepted;
+            return std::string();
+        },
+        "");
+}
 
 // A flag takes no value: --fullscreen=maybe is one line of ours rather than CLI11's failed
 // conversion. The value CLI11 hands over for a flag given none is "true".
@@ -168,16 +179,59 @@ CLI::Validator yes_or_no(const std::string& name) {
 
 }  // namespace
 
+namespace {
+
+// The length of the valid UTF-8 sequence at s[i] (1 to 4), or 0 when its bytes are not one.
+std::size_t utf8_length(const std::string& s, std::size_t i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = at(i);
+    if (c < 0x80) return 1;
+    std::size_t n = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+        n = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        n = 3;
+        if (c == 0xE0) lo = 0xA0;  // no overlong forms
+        if (c == 0xED) hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        n = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;  // nothing past U+10FFFF
+    } else {
+        return 0;
+    }
+    if (i + n > s.size() || at(i + 1) < lo || at(i + 1) > hi) return 0;
+    for (std::size_t k = 2; k < n; ++k)
+        if (at(i + k) < 0x80 || at(i + k) > 0xBF) return 0;
+    return n;
+}
+
+}  // namespace
+
 std::string error_line(const std::string& text) {
     std::string line = "whirlbeak: ";
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) {
-            static const char hex[] = "0123456789abcdef";
-            line += "\\x";
-            line += hex[c >> 4];
-            line += hex[c & 15];
+    auto escape = [&](unsigned char c) {
+        static const char hex[] = "0123456789abcdef";
+        line += "\\x";
+        line += hex[c >> 4];
+        line += hex[c & 15];
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const std::size_t n = utf8_length(text, i);
+        // Control characters (C0, DEL and C1: U+0080 to U+009F) and bytes that are not UTF-8
+        // are escaped one byte at a time; other characters are shown as they are.
+        const bool control =
+            c < 0x20 || c == 0x7f ||
+            (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+        if (n == 0 || control) {
+            for (std::size_t k = 0; k < (n == 0 ? 1 : n); ++k)
+                escape(static_cast<unsigned char>(text[i + k]));
+            i += n == 0 ? 1 : n;
         } else {
-            line += static_cast<char>(c);
+            line.append(text, i, n);
+            i += n;
         }
     }
     return line;
@@ -236,9 +290,7 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     const Ranged ranged[] = {
         {scale, 1, 8, out.scale}, {volume, 0, 100, out.volume}, {gif_scale, 1, 8, out.gif_scale}};
     for (const Ranged& r : ranged) {
-        r.v.opt->check(explained(kDecimal, "is not a whole number", r.v.accepted))
-            ->check(
-                explained(CLI::Range(double(r.lo), double(r.hi)), "is out of range", r.v.accepted));
+        r.v.opt->check(whole_number(r.lo, r.hi, r.v.accepted));
     }
 
     std::optional<ParseResult> failed;

@@ -39,7 +39,9 @@ struct VideoChoice {
 };
 
 // One line for the user: "whirlbeak: " and text, its control characters (of a file name, say)
-// shown as \xNN, so that it stays one line and cannot drive the terminal.
+// and its bytes that are not UTF-8 shown as \xNN, so that it stays one line and cannot drive the
+// terminal; the rest of what the user wrote (café) is shown as it is. Every message goes
+// through it.
 std::string error_line(const std::string& text);
 
 // Reads argv[1..argc-1] into out (reset to the defaults first); prints nothing and never exits.

@@ -5,31 +5,30 @@
 namespace plat {
 
 bool Output::open_display(const Options& options, std::string& why) {
+    entry_ = nullptr;
     if (options.video == "auto") {
         std::string missing;
         for (const BackendEntry* b : backends()) {
-            if (!b->auto_help) continue;
+            if (!b->auto_help || b->virtual_clock) continue;
             if (b->available()) {
-                backend_ = b->make(host_, options);
-                backend_name_ = b->name;
+                entry_ = b;
                 break;
             }
             missing += (missing.empty() ? "no " : " and no ") + std::string(b->auto_missing);
         }
-        if (!backend_) {
+        if (!entry_) {
             why = (missing.empty() ? std::string("nothing") : missing) +
                   " to play in (try --video=headless for a run without a screen)";
             return false;
         }
-    } else if (const BackendEntry* b = find_backend(options.video)) {
-        backend_ = b->make(host_, options);
-        backend_name_ = b->name;
-    } else {
+    } else if (!(entry_ = find_backend(options.video))) {
         why = "this build has no " + options.video + " support";
         return false;
     }
+    backend_ = entry_->make(host_, options);
     if (!backend_->open(why)) {
         backend_.reset();
+        entry_ = nullptr;
         return false;
     }
     showing_ = true;
@@ -60,7 +59,13 @@ bool Output::speaker_lost() {
     if (!speaker_ || !speaker_->lost()) return false;
     tones_.detach(*speaker_);
     finish_closing();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A build without threads cannot start one: the lost speaker is closed here and now.
+    speaker_->close();
+    speaker_.reset();
+#else
     closing_ = std::thread([lost = std::move(speaker_)] { lost->close(); });
+#endif
     return true;
 }
 
@@ -76,13 +81,14 @@ void Output::close_speaker() {
     speaker_.reset();
 }
 
-void Output::tell(const std::string& text) {
-    const std::string line = error_line(text) + "\n";
+void Output::say(std::string_view line) {
     if (showing_ && backend_->owns_terminal()) {
-        pending_warnings_ += line;
+        pending_warnings_.append(line);
+        pending_warnings_ += '\n';
         return;
     }
-    std::fputs(line.c_str(), stderr);
+    // Standard error is unbuffered: one write, from a buffer on the stack.
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
 }
 
 void Output::flush_warnings() {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/input/keybuffer.h"
@@ -33,8 +34,8 @@ class Output {
     void close_display();
     bool showing() const { return showing_; }
     Backend* backend() const { return backend_.get(); }
-    // The chosen backend's --video name ("" before one is chosen).
-    const std::string& backend_name() const { return backend_name_; }
+    // The chosen backend's entry (null before one is chosen).
+    const BackendEntry* entry() const { return entry_; }
     // Shows what changed and collects input without waiting.
     void poll() {
         if (showing_) backend_->poll();
@@ -49,9 +50,12 @@ class Output {
     bool speaker_lost();
     void close_speaker();
 
-    // "whirlbeak: LINE" on standard error, or when the terminal is the picture, as soon as it
-    // has been given back. Control characters in it are shown as \xNN.
-    void tell(const std::string& line);
+    // The one way a line reaches the user: LINE as it stands on standard error, or, while a
+    // backend that draws on the terminal shows the picture, as soon as it has given it back.
+    // Allocates nothing when the line can be written at once.
+    void say(std::string_view line);
+    // "whirlbeak: TEXT", said so. Control characters in it are shown as \xNN.
+    void tell(const std::string& text) { say(error_line(text)); }
     // "whirlbeak: warning: MESSAGE", told so.
     void warn(const std::string& message) { tell("warning: " + message); }
 
@@ -62,7 +66,7 @@ class Output {
     Screen screen_;
     Host host_;
     std::unique_ptr<Backend> backend_;
-    std::string backend_name_;
+    const BackendEntry* entry_ = nullptr;
     bool showing_ = false;
     sound::Timeline& tones_;
     std::unique_ptr<Speaker> speaker_;

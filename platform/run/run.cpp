@@ -1,10 +1,7 @@
 #include "platform/run/run.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "platform/capture/atomic_file.h"
+#include "platform/capture/file_id.h"
+#include "platform/input/script_file.h"
 #include "platform/run/backend.h"
 #include "platform/run/clock.h"
 #include "platform/run/hooks.h"
@@ -28,11 +28,13 @@ Run*& slot() {
     return r;
 }
 
-void out_of_memory() {
-    std::set_new_handler(nullptr);
-    std::fputs("whirlbeak: out of memory\n", stderr);
-    Run::current().end(EndReason::error, 1);
+void memory_ran_out() {
+    Run::current().out_of_memory(0);
 }
+
+// Room given back to the allocator when memory runs out, so that the end can complete the
+// captures and give the display back. Untouched, it costs no memory.
+constexpr std::size_t kReserveBytes = 1u << 20;
 
 extern "C" void at_exit_hook() {
     if (Run* r = slot()) {
@@ -57,74 +59,11 @@ const char* reason_name(EndReason r) {
     return nullptr;
 }
 
-// A key script is read whole, up to this size.
-constexpr std::size_t kMaxScriptBytes = 16u << 20;
-
-// Reads a key script file ("-": standard input), no more than kMaxScriptBytes of it: false with
-// err the reason when it cannot be read (a directory, a read error, too large).
-bool read_script(const std::string& path, std::string& out, std::string& err) {
-    const bool in = path == "-";
-    const int fd = in ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        err = std::strerror(errno);
-        return false;
-    }
-    struct stat st {};
-    int e = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
-    out.clear();
-    char buf[65536];
-    while (e == 0) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) {
-            if (errno != EINTR) e = errno;
-            continue;
-        }
-        if (out.size() + static_cast<std::size_t>(n) > kMaxScriptBytes) {
-            err = "larger than 16 MiB, the most a key script may be";
-            if (!in) ::close(fd);
-            return false;
-        }
-        out.append(buf, static_cast<std::size_t>(n));
-    }
-    if (!in) ::close(fd);
-    if (e != 0) err = std::strerror(e);
-    return e == 0;
-}
-
-// Where a path leads: the file itself when it exists (device and inode), else the resolved
-// folder and the name in it.
-struct FileId {
-    bool exists = false, regular = false;
-    dev_t dev = 0;
-    ino_t ino = 0;
-    std::string where;
-};
-
-FileId file_id(const std::string& path) {
-    FileId id;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        id.exists = true;
-        id.regular = S_ISREG(st.st_mode);
-        id.dev = st.st_dev;
-        id.ino = st.st_ino;
-        return id;
-    }
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    char* real = ::realpath(dir.c_str(), nullptr);
-    id.where = std::string(real ? real : dir) + "/" + path.substr(slash + 1);
-    std::free(real);
-    return id;
-}
-
-// Two of the files the run reads or writes that are one: false with err naming both. Devices
-// and pipes (/dev/null for two captures) may be named as often as wanted; two shots of the
-// script may be one file, the later replacing the earlier.
-bool named_once(const Options& o, const Script& script, std::string& err) {
-    std::vector<std::pair<std::string, std::string>> files;  // what names it, the path
-    if (o.keys_file && *o.keys_file != "-") files.emplace_back("--keys-file", *o.keys_file);
+// The files the run reads or writes, each with what names it: the key script file, the
+// captures, then the key script's shots (which may name one file between them).
+std::vector<NamedFile> files_of(const Options& o, const Script& script, std::size_t& shots) {
+    std::vector<NamedFile> files;
+    if (o.keys_file && *o.keys_file != "-") files.push_back({"--keys-file", *o.keys_file});
     const std::pair<const char*, const std::optional<std::string>*> outputs[] = {
         {"--trace", &o.trace},
         {"--wav", &o.wav},
@@ -132,26 +71,12 @@ bool named_once(const Options& o, const Script& script, std::string& err) {
         {"--record", &o.record},
         {"--gif", &o.gif}};
     for (const auto& [name, path] : outputs)
-        if (*path) files.emplace_back(name, **path);
-    const std::size_t options = files.size();
+        if (*path) files.push_back({name, **path});
+    shots = files.size();
     for (const ScriptEvent& e : script.events)
         if (e.kind == ScriptEvent::shot)
-            files.emplace_back("the key script's shot:" + e.file, e.file);
-    std::vector<FileId> ids;
-    for (const auto& f : files) ids.push_back(file_id(f.second));
-    for (std::size_t i = 0; i < files.size(); ++i) {
-        for (std::size_t j = i + 1; j < files.size(); ++j) {
-            if (i >= options) break;  // shot and shot
-            const FileId &a = ids[i], &b = ids[j];
-            const bool same = a.exists ? b.exists && a.dev == b.dev && a.ino == b.ino && a.regular
-                                       : !b.exists && a.where == b.where;
-            if (!same) continue;
-            err = files[i].first + " and " + files[j].first + " name the same file " +
-                  files[j].second + "; accepted: a different file for each";
-            return false;
-        }
-    }
-    return true;
+            files.push_back({"the key script's shot:" + e.file, e.file});
+    return files;
 }
 
 }  // namespace
@@ -178,7 +103,10 @@ Run& Run::current() {
 
 void Run::fail_start(const std::string& line) {
     captures_.abandon();
-    std::fprintf(stderr, "%s\n", error_line(line).c_str());
+    // A stop signal while an output was being opened (a pipe waiting for its reader): the run
+    // ends as the signal asked, before it began.
+    if (signal_stop_requested()) std::exit(128 + stop_signal());
+    tell(line);
     std::exit(2);
 }
 
@@ -186,6 +114,8 @@ void Run::start(int argc, char** argv) {
     if (started_) return;
     started_ = true;
     wall_reset();
+    if (!reserve_) reserve_ = std::malloc(kReserveBytes);
+    std::set_new_handler(memory_ran_out);
 
     const ParseResult pr = parse_options(argc, argv, options_, video_choices());
     if (pr.kind == ParseResult::exit_ok) {
@@ -194,36 +124,47 @@ void Run::start(int argc, char** argv) {
         std::exit(0);
     }
     if (pr.kind == ParseResult::error) {
-        std::fprintf(stderr, "%s\n", pr.output.c_str());
+        say(pr.output);
         std::exit(2);
     }
-    const bool headless = options_.video == "headless";
-    clock_.set_real(!headless);
-    if (headless && options_.audio == AudioMode::on)
-        fail_start(
-            "--audio=on: the headless mode opens no sound device; accepted with "
-            "--video=headless: --audio=off or --audio=auto");
+    // The kind of clock is known before the display opens, from the backend named (auto picks
+    // only backends on the wall clock): the trace's times and the sound follow it.
+    const BackendEntry* named = find_backend(options_.video);
+    const bool virtual_clock = named != nullptr && named->virtual_clock;
+    clock_.set_virtual(virtual_clock);
+    if (virtual_clock && options_.audio == AudioMode::on)
+        fail_start("--audio=on: the " + options_.video +
+                   " mode opens no sound device; accepted with --video=" + options_.video +
+                   ": --audio=off or --audio=auto");
 
     std::string text;
     if (options_.keys) text = *options_.keys;
     if (options_.keys_file) {
+        // A person at a terminal would otherwise see the program wait without a word.
+        if (*options_.keys_file == "-" && ::isatty(STDIN_FILENO))
+            tell("reading the key script from the terminal until Ctrl+D");
         std::string err;
-        if (!read_script(*options_.keys_file, text, err))
+        if (!read_script_file(*options_.keys_file, text, err))
             fail_start("cannot read the key script " + *options_.keys_file + ": " + err);
     }
     Script script;
     ScriptError serr;
     if (!parse_script(text, script, serr)) fail_start(serr.message);
-    std::string twice;
-    if (!named_once(options_, script, twice)) fail_start(twice);
-
-    // Every output must be creatable before anything starts; nothing is left behind if not.
     std::string err;
-    if (!captures_.open(options_, script, headless, tones_, err)) fail_start(err);
+    std::size_t shots = 0;
+    const std::vector<NamedFile> files = files_of(options_, script, shots);
+    if (!named_once(files, shots, err)) fail_start(err);
+
+    // From the first output on, a stop signal ends the run with its captures complete and the
+    // others remove the temporary files: no end at any moment leaves one behind.
+    install_stop_signals();
+    set_reader_wait_notice(
+        [](const std::string& path) { Run::current().tell(path + ": waiting for a reader"); });
+    set_reader_wait_stop([] { return signal_stop_requested(); });
+    // Every output must be creatable before anything starts; nothing is left behind if not.
+    if (!captures_.open(options_, script, virtual_clock, tones_, err)) fail_start(err);
     input_.load(std::move(script));
 
-    install_stop_signals();
-    std::set_new_handler(out_of_memory);
     static bool hooked = false;
     if (!hooked) std::atexit(at_exit_hook);
     hooked = true;
@@ -250,18 +191,17 @@ Screen* Run::open_graphics() {
     }
     std::string why;
     if (!output_.open_display(options_, why)) {
-        clock_.set_real(true);
-        std::fprintf(stderr, "%s\n", error_line(why).c_str());
+        clock_.follow(nullptr, false);  // a backend chosen before is gone
+        tell(why);
         return nullptr;
     }
-    Backend* b = output_.backend();
-    clock_.follow(b);
-    clock_.set_real(b->real_time());
+    const BackendEntry& entry = *output_.entry();
+    clock_.follow(output_.backend(), entry.virtual_clock);
     clock_.set_showing(true);
     output_.screen().reset();
-    captures_.recording().set_header(recording_header(output_.backend_name()));
-    // A virtual clock (headless) plays no sound.
-    if (options_.audio == AudioMode::auto_ && b->real_time()) open_speaker();
+    captures_.recording().set_header(recording_header(entry.name));
+    // A virtual clock plays no sound.
+    if (options_.audio == AudioMode::auto_ && !entry.virtual_clock) open_speaker();
     return &output_.screen();
 }
 
@@ -277,6 +217,18 @@ void Run::deliver_due() {
         if (!captures_.shot(file, output_.screen().page(output_.screen().visual()), now(), err))
             warn(err);
     });
+}
+
+void Run::collect() {
+    deliver_due();
+    output_.poll();
+    check_stop();
+}
+
+int Run::take_key() {
+    const int code = input_.keys().pop_code();
+    trace("key", code);
+    return code;
 }
 
 void Run::before_delay(unsigned ms) {
@@ -309,8 +261,20 @@ void Run::wait_for(double deadline, bool wake_on_key) {
     });
 }
 
+void Run::wait_for_key() {
+    const BackendEntry* entry = output_.entry();
+    if (entry == nullptr || !entry->script_ends_run) return wait_for(input_.next_due(), true);
+    if (!input_.keys_left()) {
+        // Nothing will ever come: let the remaining shots see the screen, then stop.
+        wait_for(input_.end_ms(), false);
+        end(EndReason::script);
+    }
+    wait_for(input_.next_due(), false);
+}
+
 bool Run::script_over() const {
-    return !clock_.real() && output_.backend() != nullptr && !input_.keys_left() &&
+    const BackendEntry* entry = output_.entry();
+    return entry != nullptr && entry->script_ends_run && !input_.keys_left() &&
            now() >= input_.end_ms();
 }
 
@@ -341,8 +305,9 @@ int Run::complete(EndReason reason, int status) {
 }
 
 void Run::print_end_lines() {
-    for (const std::string& line : end_lines_)
-        std::fprintf(stderr, "%s\n", error_line(line).c_str());
+    if (memory_line_[0] != '\0') say(memory_line_);
+    memory_line_[0] = '\0';
+    for (const std::string& line : end_lines_) tell(line);
     end_lines_.clear();
     std::fflush(stdout);
     std::fflush(stderr);
@@ -356,6 +321,28 @@ void Run::fault_end(const std::string& what) {
         // Already ending, in giving the display back: the captures are complete.
         print_end_lines();
     }
+    std::_Exit(1);
+}
+
+void Run::out_of_memory(std::uint32_t block) {
+    std::set_new_handler(nullptr);
+    std::free(std::exchange(reserve_, nullptr));
+    if (block != 0)
+        std::snprintf(memory_line_, sizeof memory_line_,
+                      "whirlbeak: out of memory (a block of %lu bytes)",
+                      static_cast<unsigned long>(block));
+    else
+        std::snprintf(memory_line_, sizeof memory_line_, "whirlbeak: out of memory");
+    if (!finished_) {
+        try {
+            end(EndReason::error, 1);
+        } catch (const std::bad_alloc&) {
+            // Not even the end found memory: it says so where it got to.
+        }
+    }
+    // Already ending (or the end ran out too): the display is given back by now or never.
+    print_end_lines();
+    remove_temporaries();
     std::_Exit(1);
 }
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/input/input.h"
@@ -37,9 +39,6 @@ class Run {
     // starts with the defaults when graphics open.
     void start(int argc, char** argv);
 
-    Input& input() { return input_; }
-    Output& output() { return output_; }
-    RunClock& clock() { return clock_; }
     double now() const { return clock_.now(); }
     // One event in the trace: its text, or its name and number ("delay 20"). Nothing is
     // built when there is no trace.
@@ -49,6 +48,10 @@ class Run {
     void trace(const char* name, long long number) {
         if (captures_.tracing()) captures_.trace(now(), name + (' ' + std::to_string(number)));
     }
+    // A line for the user, as it stands ("BGI Error: ..."), or "whirlbeak: TEXT", or
+    // "whirlbeak: warning: MESSAGE": on standard error, once the terminal is free (Output::say).
+    void say(std::string_view line) { output_.say(line); }
+    void tell(const std::string& text) { output_.tell(text); }
     void warn(const std::string& message) { output_.warn(message); }
 
     // Opens the display (and, for --audio=auto, the speaker). Null, with the reason on standard
@@ -58,17 +61,23 @@ class Run {
     void close_graphics();
     GraphicsState& graphics() { return graphics_; }
 
-    // Delivers the script's tokens whose time has come; shots are taken here.
-    void deliver_due();
-    // Ends the run when a signal or the display asked it to stop.
-    void check_stop();
+    // Delivers the script's tokens whose time has come (shots are taken here), collects the
+    // backend's input without waiting, and ends the run when a signal or the display asked it
+    // to stop.
+    void collect();
+    // Whether a key code waits in the keyboard buffer; the next one, traced as "key N".
+    bool key_waiting() const { return !input_.keys().empty(); }
+    int take_key();
     // The harness's look at every delay (hooks.h).
     void before_delay(unsigned ms);
     // Waits until deadline on the run's clock (or a keystroke when wake_on_key), delivering the
     // script's tokens as they fall due.
     void wait_for(double deadline, bool wake_on_key);
-    // A headless run whose script has no keystroke left and has reached its end: nothing will
-    // ever come.
+    // getch found the buffer empty: waits for the next keystroke, or, when the key script is the
+    // backend's only keyboard, for the script's next one, ending the run when none is left.
+    void wait_for_key();
+    // A run whose backend's only keyboard is the key script, which has no keystroke left and
+    // has reached its end: nothing will ever come.
     bool script_over() const;
     // The speaker changes to hz (0: off), in the WAV and on the device. Its trace line, event
     // (and hz when with_hz), carries the same moment, so that the trace tells when each tone
@@ -99,10 +108,17 @@ class Run {
     int finish_at_exit();
     // See end_on_fault() (stop.h).
     [[noreturn]] void fault_end(const std::string& what);
+    // Memory ran out (for a block of that many bytes, 0 when not known): the run ends with
+    // status 1 and says so once the display has been given back. For the new-handler too: the
+    // line is made without allocating, in room of its own.
+    [[noreturn]] void out_of_memory(std::uint32_t block);
 
   private:
     Run() = default;
+    ~Run() { std::free(reserve_); }
     friend void discard_run();
+    void deliver_due();
+    void check_stop();
     void open_speaker();
     [[noreturn]] void fail_start(const std::string& line);
     // Completes the captures and gives everything back; returns the exit status.
@@ -119,6 +135,8 @@ class Run {
     bool started_ = false;
     bool finished_ = false;
     std::vector<std::string> end_lines_;  // for the user once the display is given back
+    char memory_line_[64] = {};           // the out-of-memory line, first of them
+    void* reserve_ = nullptr;             // given back when memory runs out, for the end
     GraphicsState graphics_;
 };
 

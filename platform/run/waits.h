@@ -1,4 +1,5 @@
-// The run's clock, which is the chosen backend's (virtual when headless), and the waits on it.
+// The run's clock, which is the chosen backend's (virtual when its entry says so), and the
+// waits on it.
 #pragma once
 
 #include <algorithm>
@@ -13,14 +14,17 @@ namespace plat {
 
 class RunClock {
   public:
-    // Before a backend is chosen the clock is the wall clock when real, else it stands at 0.
-    void set_real(bool real) { real_ = real; }
-    bool real() const { return real_; }
-    // From now on the clock is the backend's; showing: whether its display is open.
-    void follow(Backend* backend) { backend_ = backend; }
+    // Before a backend is chosen a virtual clock stands at 0; else it is the wall clock.
+    void set_virtual(bool is_virtual) { virtual_ = is_virtual; }
+    // From now on the clock is the backend's (virtual or not, as its entry says); showing:
+    // whether its display is open.
+    void follow(Backend* backend, bool is_virtual) {
+        backend_ = backend;
+        virtual_ = is_virtual;
+    }
     void set_showing(bool showing) { showing_ = showing; }
 
-    double now() const { return backend_ ? backend_->now() : real_ ? wall_ms() : 0.0; }
+    double now() const { return backend_ ? backend_->now() : virtual_ ? 0.0 : wall_ms(); }
 
     // Waits until the clock reaches deadline, or until keys holds a keystroke when wake_on_key.
     // step() is called first and after every wake-up: it delivers what fell due (and may end the
@@ -32,9 +36,10 @@ class RunClock {
             const double t = now();
             if (t >= deadline || (wake_on_key && !keys.empty())) break;
             const double until = std::min(deadline, next);
-            if (backend_ && (showing_ || !backend_->real_time())) {
+            if (backend_ && (showing_ || virtual_)) {
+                // A virtual clock moves only through its backend, graphics open or not.
                 backend_->wait_until(until, wake_on_key);
-            } else if (!real_) {
+            } else if (virtual_) {
                 return;  // a virtual clock with no backend yet: no time can pass
             } else {
                 // Graphics are closed (or never opened): nothing to show and no keyboard to read.
@@ -46,7 +51,7 @@ class RunClock {
 
   private:
     Backend* backend_ = nullptr;
-    bool real_ = false;
+    bool virtual_ = true;
     bool showing_ = false;
 };
 

@@ -9,10 +9,11 @@
 #              burst:    twenty keystrokes at once, more than the keyboard buffer holds
 #              pauses:   a bomb and keys all through its fall and burst (also --gif, checked)
 #              signal:   SIGTERM in flight: the recording is whole and replays the run so far
-# Exit 0 passed, 1 failed, 77 skipped (no Xvfb or tmux to host it).
+# Exit 0 passed, 1 failed, 77 skipped (Xvfb cannot start here).
 set -u
 mode=$1 session=$2 bin=$3 gifcheck=$4 work=$5
-source "$(dirname "$0")/../reliability/lib.sh"
+source "$(dirname "$0")/../lib/x11.sh"
+source "$(dirname "$0")/../lib/tmux.sh"
 fresh_workdir
 
 captures=(--record=rec.txt --trace=live.txt --screenshot=live.png)
@@ -21,20 +22,13 @@ captures=(--record=rec.txt --trace=live.txt --screenshot=live.png)
 # --- starting the session and typing into it ------------------------------------------------
 pid= window=
 if [[ $mode == window ]]; then
-  for tool in xdotool; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh test)"
-  done
+  need xdotool
   start_xvfb
   "$bin" --video=window --audio=off "${captures[@]}" >out.txt 2>err.txt &
   pid=$!
   at_exit "kill -KILL $pid"
-  window=$(timeout 30 xdotool search --sync --pid "$pid" --name '^Whirlbeak$' | head -n 1)
-  [[ -n $window ]] || fail "no window appeared; stderr: $(cat err.txt)"
-  focused() {
-    timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
-    [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]
-  }
-  wait_for "the keyboard focus" 20 focused
+  game_window "$pid" || fail "no window appeared; stderr: $(cat err.txt)"
+  wait_for "the keyboard focus" 20 focused "$window"
   # type GAP_MS KEY...: the keys, GAP_MS apart (X keysym names).
   type() {
     local gap=$1
@@ -43,10 +37,7 @@ if [[ $mode == window ]]; then
   }
   burst() { xdotool type --delay 0 "$1"; }
 else
-  command -v tmux >/dev/null || skip "tmux is not installed"
-  sock="whirlbeak-record-$session-$$"
-  tmx() { tmux -L "$sock" -f /dev/null "$@"; }
-  at_exit "tmux -L '$sock' kill-server"
+  start_tmux "record-$session"
   cat >run.sh <<RUN
 #!/bin/sh
 cd '$work'
@@ -58,8 +49,7 @@ RUN
   tmx new-session -d -s game -x 160 -y 50 "sh '$work/run.sh'"
   wait_for "the program to start" 10 test -s pid
   pid=$(cat pid)
-  pane_has() { tmx capture-pane -e -p -t game | grep -Eq -- "$1"; }
-  wait_for "the title card" 10 pane_has '[34]8;5;'
+  wait_for "the title card" 10 pane_has game '[34]8;5;'
   # The X keysym names of the keys used here, as tmux calls them.
   tmux_name() {
     case $1 in

@@ -96,9 +96,28 @@ def cases():
         Case("trace dir missing", ["--video=headless", "--trace=nodir/t.txt", "--wav=w.wav",
                                    "--screenshot=s.png"], 2,
              [r"whirlbeak: cannot create nodir/t\.txt: No such file or directory"]),
+        # One number syntax for options and scripts: digits alone, leading zeros decimal.
+        Case("volume with a sign", ["--video=headless", "--volume=+50"] + CAPS, 2,
+             [r"whirlbeak: --volume: \+50 is not a whole number; accepted: a whole number "
+              r"from 0 to 100$"]),
+        Case("wait with a sign", ["--video=headless", "--keys=ENTER wait:+5 ESC"] + CAPS, 2,
+             [r'whirlbeak: key script token 2 "wait:\+5": the wait is not a whole number']),
+        Case("volume with leading zeros", ["--video=headless", "--volume=050", FLIGHT,
+                                           "--trace=t.txt"], 0, leaves={"t.txt": "esc"}),
+        # What the user wrote is shown as written: UTF-8 as it is, the rest as \xNN.
+        Case("UTF-8 in a script token", ["--video=headless", "--keys=ENTER caf\u00e9"] + CAPS, 2,
+             ['whirlbeak: key script token 2 "caf\u00e9": unknown key name; accepted: ENTER']),
+        Case("UTF-8 in a key file's name", ["--video=headless", "--keys-file=caf\u00e9.txt"], 2,
+             ["whirlbeak: cannot read the key script caf\u00e9\\.txt: No such file"]),
+        Case("invalid bytes in a key file's name", ["--video=headless", os.fsdecode(b"--keys-file=caf\xe9")],
+             2, [r"whirlbeak: cannot read the key script caf\\xe9: No such file"]),
         # --- read from standard input -----------------------------------------------------------
         Case("keys file stdin", ["--video=headless", "--keys-file=-", "--trace=t.txt"], 0,
              leaves={"t.txt": "esc"}, stdin=b"ENTER wait:300\nESC # typed by a pipe\n"),
+        # Saved by an editor that begins UTF-8 with a byte-order mark.
+        Case("keys file with a byte-order mark", ["--video=headless", "--keys-file=-",
+                                                  "--trace=t.txt"], 0,
+             leaves={"t.txt": "esc"}, stdin=b"\xef\xbb\xbfENTER wait:300 ESC\n"),
         # --- a capture that fails at the end: status 1, one line, the others complete ----------
         Case("trace to a full device", ["--video=headless", FLIGHT, "--trace=/dev/full",
                                         "--screenshot=s.png"], 1,

@@ -11,6 +11,7 @@ Exits 0 when every case holds, 1 with one block per failing case.
 import os
 import re
 import resource
+import select
 import signal
 import stat
 import struct
@@ -37,7 +38,9 @@ class Case:
     check: object = None  # check(dir, stdout) returns a list of faults
     signal: int = 0  # sent once the run's trace has begun
     limit_file: int = 0  # RLIMIT_FSIZE in bytes
+    limit_memory: int = 0  # RLIMIT_AS in bytes (skipped under AddressSanitizer's shadow memory)
     max_rss_mb: int = 0  # the most memory the run may take
+    after_line: object = None  # after_line(dir, process) once the first line of stderr came
 
 
 def leaves(*names):
@@ -112,6 +115,34 @@ def streamed_wav(d, out):
     return []
 
 
+def fifo(d):
+    os.mkfifo(os.path.join(d, "pipe"))
+
+
+def term(_, p):
+    p.send_signal(signal.SIGTERM)
+
+
+def reader(d, _):
+    """A reader of the pipe comes: what it reads is kept in read.keys."""
+    out = open(os.path.join(d, "read.keys"), "wb")
+    subprocess.Popen(["cat", os.path.join(d, "pipe")], stdout=out)
+
+
+def recorded(d, _):
+    path = os.path.join(d, "read.keys")
+    if not os.path.exists(path):
+        return ["no reader came"]
+    end = time.monotonic() + 10  # the reader ends as the program closes the pipe
+    while time.monotonic() < end and b"ESC" not in open(path, "rb").read():
+        time.sleep(0.02)
+    text = open(path, "rb").read()
+    return [] if text.startswith(b"#") and b"ESC" in text else [f"the reader read {text!r}"]
+
+
+WAITS = r"whirlbeak: pipe: waiting for a reader"
+with open(BIN, "rb") as binary:
+    ASAN = b"__asan_init" in binary.read()
 CTRL = "a\x1b[31m\nb"  # a live ESC sequence and a second line
 CTRL_SHOWN = re.escape(r"a\x1b[31m\x0ab")
 
@@ -148,6 +179,14 @@ def cases():
         Case("captures through links", ["--trace=t.txt", "--wav=w.wav", FLIGHT], 0,
              setup=link_fixtures, check=through_links),
         Case("wav to a pipe", ["--wav=/dev/stdout", FLIGHT], 0, check=streamed_wav),
+        # A pipe that no one reads yet: said once, then waited for; a signal in that wait ends
+        # the run before it began, the captures already created leaving nothing behind.
+        Case("signal while a pipe waits for a reader",
+             ["--trace=t.txt", "--gif=g.gif", "--record=pipe", FLIGHT], 128 + signal.SIGTERM,
+             [WAITS], setup=fifo, after_line=term, check=leaves("pipe")),
+        Case("pipe whose reader comes later", ["--trace=t.txt", "--record=pipe", FLIGHT], 0,
+             [WAITS], setup=fifo, after_line=reader,
+             check=both(leaves("pipe", "read.keys", "t.txt"), recorded)),
         # --- control characters in names reach no terminal ---------------------------------------
         Case("control characters in a capture's name", [f"--trace=nodir/{CTRL}", FLIGHT], 2,
              [r"whirlbeak: cannot create nodir/" + CTRL_SHOWN + ": No such file or directory"],
@@ -165,6 +204,10 @@ def cases():
              signal=signal.SIGQUIT, check=none),
         Case("SIGPIPE", ["--wav=w.wav", "--trace=t.txt", LONG], -signal.SIGPIPE,
              signal=signal.SIGPIPE, check=none),
+        # Memory that runs out (4 million keystrokes take some 400 MB): one line, status 1.
+        Case("out of memory", ["--keys-file=esc.keys", "--trace=t.txt"], 1,
+             [r"whirlbeak: out of memory"],
+             setup=lambda d: write(d, "esc.keys", "ESC\n" * 4000000), limit_memory=256 << 20, check=leaves("esc.keys")),
         # --- --fullscreen takes the usual words for yes and no, or none ------------------------
         Case("fullscreen=yes", ["--fullscreen=yes", FLIGHT], 0, check=none),
         Case("fullscreen=off", ["--fullscreen=Off", FLIGHT], 0, check=none),
@@ -175,6 +218,8 @@ def cases():
 
 
 def run(case, index):
+    if case.limit_memory and ASAN:
+        return []
     d = os.path.join(WORK, f"case{index:02d}")
     os.makedirs(d)
     if case.setup:
@@ -186,6 +231,8 @@ def run(case, index):
             signal.signal(s, signal.SIG_DFL)
         if case.limit_file:
             resource.setrlimit(resource.RLIMIT_FSIZE, (case.limit_file, case.limit_file))
+        if case.limit_memory:
+            resource.setrlimit(resource.RLIMIT_AS, (case.limit_memory, case.limit_memory))
 
     args = [BIN, "--video=headless"] + case.args
     p = subprocess.Popen(args, cwd=d, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
@@ -198,7 +245,15 @@ def run(case, index):
                 for f in os.listdir(d)):
             time.sleep(0.02)
         p.send_signal(case.signal)
+    first = b""
+    if case.after_line:
+        if select.select([p.stderr], [], [], 20)[0]:
+            first = p.stderr.readline()
+            case.after_line(d, p)
+        else:
+            p.kill()  # waits without a word
     out, err_bytes = p.communicate(timeout=60)
+    err_bytes = first + err_bytes
     rss_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
     err = err_bytes.decode(errors="replace")
     faults = status_and_lines(p.returncode, case.status, err, case.errs)

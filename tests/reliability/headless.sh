@@ -4,7 +4,7 @@
 #   headless.sh CASE WHIRLBEAK WORKDIR      CASE: ends | no-display | disk-full | font
 set -u
 case_name=$1 bin=$2 work=$3
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/captures.sh"
 fresh_workdir
 command -v python3 >/dev/null || fail "python3 is not installed"
 
@@ -62,7 +62,7 @@ no-display)
       fail "--audio=$audio: second line is not the guard's: ${lines[1]}"
     [[ $audio == off && $(wc -l <err.txt) != 2 ]] && fail "--audio=off: $(cat err.txt)"
     [[ -s out.txt ]] && fail "unexpected output on stdout: $(cat out.txt)"
-    python3 "$here/check_captures.py" --png s.png --wav w.wav ||
+    python3 "$reliability_dir/check_captures.py" --png s.png --wav w.wav ||
       fail "--audio=$audio: what was captured is not whole"
   done
   ;;
@@ -80,7 +80,7 @@ disk-full)
     fail "no clear message about the full disk; stderr: $(cat err.txt)"
   (($(wc -l <err.txt) == 1)) || fail "want one line on stderr, got: $(cat err.txt)"
   [[ -z $(ls -A full) ]] || fail "left on the full file system: $(ls -l full)"
-  python3 "$here/check_captures.py" --png s.png --trace t.txt --reason esc ||
+  python3 "$reliability_dir/check_captures.py" --png s.png --trace t.txt --reason esc ||
     fail "the captures elsewhere are not whole"
   # A shot the script asks for fails the same way; the run goes on to its end.
   dd if=/dev/zero of=full/filler bs=4k count=64 2>/dev/null  # fill it up

@@ -5,7 +5,9 @@ must wait, losing nothing), a terminal that goes away with no SIGHUP (the progra
 session, so only its input tells: end of input, POLLHUP), output to a terminal that is gone
 while the keyboard's is still there, and a terminal that cannot place text.
 
-usage: pty.py CASE WHIRLBEAK WORKDIR      CASE: stall | hangup | deaf | dumb
+A key script read from a terminal (--keys-file=-) says once where it is read and how it ends.
+
+usage: pty.py CASE WHIRLBEAK WORKDIR      CASE: stall | hangup | deaf | dumb | keys-typed
 Exits 0 passed, 1 failed.
 """
 import fcntl
@@ -208,10 +210,36 @@ def dumb():
         fail(f"TERM=dumb: the program wrote to the terminal: {bytes(out)[:80]!r}")
 
 
+def keys_typed():
+    # A person who runs --keys-file=- at a terminal is told once that the script is read there
+    # until Ctrl+D; the script they type then plays.
+    master, slave = openpty()
+    err_path = os.path.join(WORK, "typed.err")
+    with open(err_path, "wb") as err:
+        p = subprocess.Popen([BIN, "--video=headless", "--keys-file=-", "--trace=t.txt"],
+                             cwd=WORK, stdin=slave, stdout=subprocess.DEVNULL, stderr=err,
+                             start_new_session=True)
+    os.close(slave)
+    want = ["whirlbeak: reading the key script from the terminal until Ctrl+D"]
+    end = time.monotonic() + 10
+    while time.monotonic() < end and not open(err_path).read():
+        time.sleep(0.02)
+    os.write(master, b"ENTER wait:300\nESC\n\x04")
+    status = finished(p, "typed")
+    os.close(master)
+    err = open(err_path).read().splitlines()
+    if status != 0 or err != want:
+        fail(f"exit status {status}, want 0; stderr {err!r}, want {want!r}")
+    with open(os.path.join(WORK, "t.txt")) as f:
+        if f.read().splitlines()[-1].split(" ", 1)[1] != "end esc":
+            fail("the typed script did not play to its ESC")
+
+
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
-    {"stall": stall, "hangup": hangup, "deaf": deaf, "dumb": dumb}[CASE]()
+    {"stall": stall, "hangup": hangup, "deaf": deaf, "dumb": dumb,
+     "keys-typed": keys_typed}[CASE]()
     print("PASS: " + CASE)
 
 

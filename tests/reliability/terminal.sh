@@ -5,14 +5,11 @@
 #   terminal.sh CASE WHIRLBEAK WORKDIR      CASE: ends | tiny | auto | job-control
 set -u
 case_name=$1 bin=$2 work=$3
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/captures.sh"
+source "$(dirname "$0")/../lib/tmux.sh"
 fresh_workdir
-command -v tmux >/dev/null || fail "tmux is not installed (tools/install-deps.sh test)"
-command -v python3 >/dev/null || fail "python3 is not installed"
-
-sock="whirlbeak-rel-$case_name-$$"
-tmx() { tmux -L "$sock" -f /dev/null "$@"; }
-at_exit "tmux -L '$sock' kill-server"
+need python3
+start_tmux "rel-$case_name"
 
 pid=
 video=--video=terminal
@@ -42,7 +39,6 @@ RUN
   at_exit "kill -KILL $pid"
   wait_for "$name's picture" 20 pane_has "$name" '[34]8;5;'
 }
-pane_has() { tmx capture-pane -e -p -t "$1" | grep -Eq -- "$2"; }
 # The sky without the title card's red title: the game is in flight.
 # (Only what is seen counts: a blank cell keeps the ink colour it had, unseen.)
 in_flight() {
@@ -109,10 +105,12 @@ auto)
   captures_ok esc auto
   ;;
 job-control)
-  # In an interactive shell with job control: Ctrl+Z, then `kill -TSTP` from outside, each time
-  # `fg`. Stopped, the terminal is the shell's (main screen, cursor shown, keypad mode off);
-  # continued, the game has the screen again, drawn whole, keys arrive as typed (no Enter
-  # needed) and ESC ends it; the seconds spent stopped do not pass on the game's clock.
+  # In an interactive shell with job control: Ctrl+Z, then `kill -TSTP` from outside, then
+  # `kill -STOP` (which the game cannot see coming), each time `fg`. Stopped by the first two, the
+  # terminal is the shell's (main screen, cursor shown, keypad mode off) and the seconds spent
+  # stopped do not pass on the game's clock; continued, the game has the screen again, drawn
+  # whole, keys arrive as typed (no Enter needed: after SIGSTOP too, though the shell set its own
+  # modes meanwhile) and ESC ends it.
   cat >jc.sh <<RUN
 #!/bin/sh
 cd '$work'
@@ -129,13 +127,19 @@ RUN
   pid=$(cat jc.pid)
   at_exit "kill -KILL $pid"
   stopped() { [[ $(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null) == T ]]; }
-  for how in ctrl-z kill; do
+  for how in ctrl-z kill stop; do
     wait_for "the flight ($how)" 20 in_flight jc
-    if [[ $how == ctrl-z ]]; then tmx send-keys -t jc C-z; else kill -TSTP "$pid"; fi
+    case $how in
+    ctrl-z) tmx send-keys -t jc C-z ;;
+    kill) kill -TSTP "$pid" ;;
+    stop) kill -STOP "$pid" ;;
+    esac
     wait_for "the game to stop ($how)" 10 stopped
     wait_for "the shell's job report ($how)" 10 pane_has jc 'Stopped'
-    [[ $(modes jc) == "0 1 0" ]] || fail "$how: stopped, the screen modes are $(modes jc)"
-    sleep 2  # stopped: these seconds must not pass for the game
+    if [[ $how != stop ]]; then
+      [[ $(modes jc) == "0 1 0" ]] || fail "$how: stopped, the screen modes are $(modes jc)"
+      sleep 2  # stopped: these seconds must not pass for the game
+    fi
     tmx send-keys -t jc 'clear; fg' Enter
     wait_for "the game to go on ($how)" 10 in_flight jc
     [[ $(modes jc | cut -d' ' -f1-2) == "1 0" ]] || fail "$how: continued, modes $(modes jc)"

@@ -6,11 +6,10 @@
 #   CASE: signals | close | audio | tiny | auto | display-lost | scale
 set -u
 case_name=$1 bin=$2 xclose=$3 work=$4
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/captures.sh"
+source "$(dirname "$0")/../lib/x11.sh"
 fresh_workdir
-for tool in xdotool import python3; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh test)"
-done
+need xdotool import python3
 start_xvfb
 unset SDL_AUDIODRIVER
 
@@ -25,8 +24,7 @@ launch() {
   "$bin" $video "$@" >"$name.out" 2>"$name.err" &
   pid=$!
   at_exit "kill -KILL $pid"
-  window=$(timeout 30 xdotool search --sync --pid "$pid" --name '^Whirlbeak$' | head -n 1)
-  [[ -n $window ]] || fail "$name: no window appeared; stderr: $(cat "$name.err")"
+  game_window "$pid" || fail "$name: no window appeared; stderr: $(cat "$name.err")"
 }
 # finish NAME WANT: waits for the run to end with status WANT.
 finish() {
@@ -182,22 +180,15 @@ display-lost)
   # The connection to the display breaks in flight: the window killed through its window
   # manager's X server, or the server itself gone. One line, status 1, whole captures (the trace
   # has no end line: the run did not end in one of its own ways), nothing left beside them.
-  command -v openbox >/dev/null || fail "openbox is not installed (tools/install-deps.sh test)"
-  openbox --sm-disable >openbox.log 2>&1 &
-  wm=$!
-  at_exit "kill $wm"
-  wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
-  wait_for "the window manager" 20 wm_up
+  start_wm
   for how in windowkill server; do
     for try in 1 2 3; do
       name=$how$try
       if [[ $how == server ]]; then
         # A server of its own, to be killed.
-        Xvfb -displayfd 6 -screen 0 1600x1200x24 -nolisten tcp 6>"$name.display" 2>/dev/null &
-        server=$!
-        at_exit "kill $server"
-        wait_for "the second X server" 20 test -s "$name.display"
-        DISPLAY=:$(head -n 1 "$name.display") launch "$name" --audio=off $(capture_args "$name") \
+        new_xvfb "$name"
+        server=$xvfb_pid
+        DISPLAY=$xvfb_display launch "$name" --audio=off $(capture_args "$name") \
           --keys="wait:200 ENTER wait:300 shot:$name.flight.png"
       else
         launch "$name" --audio=off $(capture_args "$name") \
@@ -208,7 +199,7 @@ display-lost)
       finish "$name" 1
       [[ $(cat "$name.err") == "whirlbeak: the display connection was lost" ]] ||
         fail "$name: want one line about the display, got: $(cat "$name.err")"
-      python3 "$here/check_captures.py" --png "$name.png" --wav "$name.wav" --trace "$name.txt" ||
+      python3 "$reliability_dir/check_captures.py" --png "$name.png" --wav "$name.wav" --trace "$name.txt" ||
         fail "$name: the captures are not whole"
     done
   done

@@ -6,7 +6,7 @@ tone changes the program reported, edge for edge, aligned by the first edge.
 
 --events: lines "MS sound HZ" and "MS nosound" (a --trace file; other lines are ignored).
 --rec: the recording, 48 kHz mono s16le. --log and --monotonic: the event times are on the
-monotonic clock and LOG (record.py's) places the recording on it, which gives the latency.
+monotonic clock and LOG (pulse_record.py's) places the recording on it, which gives the latency.
 Prints the figures; exits 1 when one is outside a given bound, 2 when nothing can be compared.
 """
 import argparse

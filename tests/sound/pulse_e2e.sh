@@ -15,8 +15,9 @@
 # or a stream that slews fail; bench/sound/pulse_edges.sh measures against the goals.
 set -u
 case_name=$1 bin=$2 work=$3
-source "$(dirname "$0")/../reliability/lib.sh"
-source "$(dirname "$0")/pulse.sh"
+source "$(dirname "$0")/../lib/x11.sh"
+source "$(dirname "$0")/../lib/pulse.sh"
+sound_dir=$(cd "$(dirname "$0")" && pwd)
 fresh_workdir
 start_xvfb
 if [[ $case_name == dead ]]; then

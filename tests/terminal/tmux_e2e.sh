@@ -4,7 +4,8 @@
 # terminal is given back exactly as it was (modes, screen, cursor) at every kind of end.
 #
 # usage: tmux_e2e.sh WHIRLBEAK SCENARIO WORKDIR
-#   play         Enter, Up, K, F1 (help page), a key, ESC: status 0, trace has the keys
+#   play         Enter, Up, Alt+X, K, F1 (help page), a key, ESC: status 0, trace has the keys,
+#                the recording writes Alt+X as the window gives it (code:0 code:45)
 #   redraw       the help page, drawn as changes over the flight, looks as a whole redraw
 #                (Ctrl+L) of it does (direct colour)
 #   ctrlc-title  Ctrl+C at the title card (direct colour)
@@ -18,13 +19,11 @@ set -euo pipefail
 bin=$1
 scenario=$2
 work=$3
-rm -rf "$work"
-mkdir -p "$work"
-sock="whirlbeak-$scenario-$$"
-tmx() { tmux -L "$sock" -f /dev/null "$@"; }
-cleanup() { tmx kill-server 2>/dev/null || true; }
-trap cleanup EXIT
+source "$(dirname "$0")/../lib/tmux.sh"
+fresh_workdir
+start_tmux "$scenario"
 
+# What a failure shows besides its reason: the pane and the trace's last lines.
 fail() {
   echo "FAIL ($scenario): $*" >&2
   echo "--- pane:" >&2
@@ -33,18 +32,6 @@ fail() {
   exit 1
 }
 
-# wait_for DESCRIPTION SECONDS COMMAND...: polls COMMAND every 50 ms.
-wait_for() {
-  local what=$1 secs=$2
-  shift 2
-  local tries=$((secs * 20))
-  while ((tries-- > 0)); do
-    if "$@"; then return 0; fi
-    sleep 0.05
-  done
-  fail "timed out waiting for $what"
-}
-pane_has() { tmx capture-pane -e -p -t game | grep -Eq -- "$1"; }
 have_file() { [[ -s $work/$1 ]]; }
 # The pane shows the same thing twice, 200 ms apart.
 pane_steady() {
@@ -60,8 +47,9 @@ cleared_since() { (($(count_clears) > $1)); }
 
 colorterm=""
 audio=off
+record=
 case $scenario in
-  play) audio=auto ;;
+  play) audio=auto record=--record=record.keys ;;
   ctrlc-title | redraw) colorterm=truecolor ;;
 esac
 
@@ -73,7 +61,7 @@ export TERM=tmux-256color LANG=C.UTF-8 COLORTERM='$colorterm'
 [ -n "\$COLORTERM" ] || unset COLORTERM
 while [ ! -e go ]; do sleep 0.05; done
 stty -a > before
-sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt
+sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt $record
 echo \$? > status.tmp
 mv status.tmp status
 stty -a > after
@@ -103,12 +91,12 @@ fi
 
 wait_for "the program to start" 10 have_file pid
 pid=$(cat "$work/pid")
-wait_for "the title card" 10 pane_has "$any_colour"
+wait_for "the title card" 10 pane_has game "$any_colour"
 [[ $(modes) == "1 0 "* ]] || fail "alternate screen and hidden cursor expected while running: $(modes)"
 
 fly() {
   tmx send-keys -t game Enter
-  wait_for "the sky (cyan)" 10 pane_has "$cyan"
+  wait_for "the sky (cyan)" 10 pane_has game "$cyan"
 }
 
 expect_status=0
@@ -117,14 +105,15 @@ case $scenario in
   play)
     fly
     tmx send-keys -t game Up
+    tmx send-keys -t game M-x
     tmx send-keys -t game K
     tmx send-keys -t game F1
-    wait_for "the help page (red)" 10 pane_has "$red"
+    wait_for "the help page (red)" 10 pane_has game "$red"
     if tmx capture-pane -p -t game | grep -Eiq 'alsa|pulse|jack|sdl|warning'; then
       fail "something else wrote on the game's screen"
     fi
     tmx send-keys -t game x
-    wait_for "the sky after the help page" 10 pane_has "$cyan"
+    wait_for "the sky after the help page" 10 pane_has game "$cyan"
     tmx send-keys -t game Escape
     expect_end="end esc"
     ;;
@@ -134,7 +123,7 @@ case $scenario in
     tmx send-keys -t game Right
     sleep 1  # pictures of the flight, each sent as changes
     tmx send-keys -t game F1
-    wait_for "the help page (red)" 10 pane_has "$red"
+    wait_for "the help page (red)" 10 pane_has game "$red"
     wait_for "the help page to be drawn" 10 pane_steady
     tmx capture-pane -e -p -t game > "$work/changes"
     clears=$(count_clears)
@@ -146,7 +135,7 @@ case $scenario in
       fail "the help page drawn as changes looks different from its whole redraw"
     grep -q ' key 12$' "$work/trace.txt" && fail "Ctrl+L reached the game as a key"
     tmx send-keys -t game x
-    wait_for "the sky after the help page" 10 pane_has "$cyan"
+    wait_for "the sky after the help page" 10 pane_has game "$cyan"
     tmx send-keys -t game Escape
     expect_end="end esc"
     ;;
@@ -189,7 +178,7 @@ status=$(cat "$work/status")
 [[ $status == "$expect_status" ]] || fail "exit status $status, expected $expect_status"
 diff -u "$work/before" "$work/after" >&2 || fail "stty -a differs after the run"
 [[ $(modes) == "$fresh_modes" ]] || fail "screen modes after the run: $(modes), before: $fresh_modes"
-if pane_has '[34]8;[25];'; then fail "the picture is still on the screen"; fi
+if pane_has game '[34]8;[25];'; then fail "the picture is still on the screen"; fi
 
 if [[ -n $expect_end ]]; then
   last=$(tail -n 1 "$work/trace.txt" | cut -d' ' -f2-)
@@ -197,8 +186,10 @@ if [[ -n $expect_end ]]; then
 fi
 if [[ $scenario == play ]]; then
   keys=$(grep -o ' key [0-9]*$' "$work/trace.txt" | awk '{print $2}' | tr '\n' ' ')
-  want="13 0 72 75 0 59 120 27 "
+  want="13 0 72 0 45 75 0 59 120 27 "
   [[ $keys == "$want" ]] || fail "keys in the trace: '$keys', expected '$want'"
+  # Alt+X is the letter key's scan code, in the recording too (never the letter's text).
+  grep -q 'code:0 code:45' "$work/record.keys" || fail "Alt+X is not code:0 code:45 in the recording: $(cat "$work/record.keys")"
 fi
 if [[ $scenario == ctrlc-* ]] && grep -q ' key 3$' "$work/trace.txt"; then
   fail "Ctrl+C reached the game as a key"

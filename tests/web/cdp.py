@@ -20,15 +20,33 @@ CHROMIUM = next((p for p in ("/usr/lib/chromium/chromium", shutil.which("chromiu
 
 
 class Server:
-    """The folder on 127.0.0.1 at a free port, as any static host would serve it."""
+    """The folder on 127.0.0.1 at a free port, as any static host would serve it; gzip: its
+    files gzipped to a browser that takes them so, as most hosts do."""
 
-    def __init__(self, folder):
+    def __init__(self, folder, gzip=False):
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
-                              ".wasm": "application/wasm", ".js": "text/javascript"}
+                              ".wasm": "application/wasm", ".js": "text/javascript",
+                              ".webmanifest": "application/manifest+json"}
 
             def __init__(self, *a, **kw):
                 super().__init__(*a, directory=folder, **kw)
+
+            def do_GET(self):
+                path = self.translate_path(self.path)
+                if os.path.isdir(path):
+                    path = os.path.join(path, "index.html")
+                if not gzip or "gzip" not in self.headers.get("Accept-Encoding", "") or \
+                        not os.path.isfile(path):
+                    return super().do_GET()
+                with open(path, "rb") as f:
+                    body = zlib.compress(f.read(), 9, wbits=31)
+                self.send_response(200)
+                self.send_header("Content-Type", self.guess_type(path))
+                self.send_header("Content-Encoding", "gzip")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
 
             def log_message(self, *args):
                 pass
@@ -76,20 +94,23 @@ def alive(pid):
 class Browser:
     """One headless Chromium with a fresh profile; page() opens a tab."""
 
-    def __init__(self, width=1400, height=1200):
+    def __init__(self, width=1400, height=1200, extra=(), gpu=False):
+        """extra: more of Chromium's switches; gpu: with its GPU process, as a user's runs."""
         if CHROMIUM is None:
             raise RuntimeError("no chromium")
         self.profile = tempfile.mkdtemp(prefix="whirlbeak-chromium-")
         to_chrome_r, self._to_chrome = os.pipe()
         self._from_chrome, from_chrome_w = os.pipe()
         args = [CHROMIUM, "--headless", "--remote-debugging-pipe",
-                "--user-data-dir=" + self.profile, "--no-first-run", "--disable-gpu",
+                "--user-data-dir=" + self.profile, "--no-first-run",
                 "--disable-background-networking", "--disable-component-update",
                 "--disable-sync", "--disable-dev-shm-usage", "--no-default-browser-check",
                 "--autoplay-policy=no-user-gesture-required",
                 "--disable-background-timer-throttling",
                 "--disable-backgrounding-occluded-windows", "--disable-renderer-backgrounding",
-                "--window-size=%d,%d" % (width, height), "about:blank"]
+                "--window-size=%d,%d" % (width, height), *extra, "about:blank"]
+        if not gpu:
+            args.insert(1, "--disable-gpu")
         if os.geteuid() == 0:
             args.insert(1, "--no-sandbox")  # Chromium's sandbox refuses to run as root
 
@@ -161,12 +182,17 @@ class Browser:
 
     def renderer_pids(self):
         """The renderer processes (by their command line)."""
+        return self.pids_of(b"--type=renderer")
+
+    def pids_of(self, *switches):
+        """The browser's processes whose command line holds one of the switches."""
         out = []
         for pid in descendants(self.proc.pid):
             try:
                 with open("/proc/%d/cmdline" % pid, "rb") as f:
-                    if b"--type=renderer" in f.read():
-                        out.append(pid)
+                    line = f.read()
+                if any(s in line for s in switches):
+                    out.append(pid)
             except OSError:
                 pass
         return out

@@ -42,6 +42,16 @@ def events(lines):
     return [line.split(" ", 1)[1] for line in lines if " " in line]
 
 
+def headless_events(script):
+    """The events of a headless run of the key script, the reference a page's run must give."""
+    with tempfile.TemporaryDirectory() as tmp:
+        ref = os.path.join(tmp, "trace.txt")
+        subprocess.run([WHIRLBEAK, "--video=headless", "--keys=" + script, "--trace=" + ref],
+                       check=True, timeout=60)
+        with open(ref) as f:
+            return events(f.read().splitlines())
+
+
 KEYS = {  # name: (code, key, virtual key code)
     "ENTER": ("Enter", "Enter", 13), "ESC": ("Escape", "Escape", 27), "F1": ("F1", "F1", 112),
     "F11": ("F11", "F11", 122),
@@ -143,27 +153,26 @@ class PageTest(Harness):
         self.key("LEFT")
         self.await_picture(body("chopper_left"), "the helicopter 10 pixels left",
                            (289, 96, 329, 114))
+        # Alt+X: the letter key's scan code, as in the window and the terminal.
+        for kind in ("keyDown", "keyUp"):
+            p.send("Input.dispatchKeyEvent", {"type": kind, "code": "KeyX", "key": "x",
+                                              "windowsVirtualKeyCode": 88, "modifiers": 1})
         self.key("RIGHT")
         self.await_picture(body("chopper_right"), "the helicopter back, facing right",
                            (299, 96, 339, 114))
         keys = [e for e in events(self.trace()) if e.startswith("key ")]
-        self.assertEqual(keys, ["key 13", "key 0", "key 75", "key 0", "key 77"])
+        self.assertEqual(keys, ["key 13", "key 0", "key 75", "key 0", "key 45", "key 0", "key 77"])
         self.assertNoProblems()
 
     def test_console_trace_and_worklet_tones_follow_the_headless_run(self):
         # Every key is typed at once: the game reads them at the same calls whatever the
         # timing, so the events are the headless run's, one for one.
         script = "ENTER UP UP F1 ESC DOWN LEFT ESC"
-        with tempfile.TemporaryDirectory() as tmp:
-            ref = os.path.join(tmp, "trace.txt")
-            subprocess.run([WHIRLBEAK, "--video=headless", "--keys=" + script, "--trace=" + ref],
-                           check=True, timeout=60)
-            with open(ref) as f:
-                want = f.read().splitlines()
+        want = headless_events(script)
         p = self.open("?" + urllib.parse.urlencode({"trace": "console", "keys": script}))
         p.wait(lambda: p.eval(ENDED), 30, "the end of the run")
         got = self.trace()
-        self.assertEqual(events(got), events(want))
+        self.assertEqual(events(got), want)
         self.assertNoProblems()
 
         # The worklet's edges against the trace's: a tone starts at a sound after silence and
@@ -207,11 +216,11 @@ class PageTest(Harness):
     def test_on_screen_buttons_play_on_a_touch_screen(self):
         p = self.open("?trace=console", touch=True)
         p.wait(lambda: p.eval(READY), 20, "the first picture")
-        self.assertEqual(p.eval("getComputedStyle(document.getElementById('pad')).display"),
+        self.assertEqual(p.eval("getComputedStyle(document.getElementById('dpad')).display"),
                          "grid")
 
         def tap(code):
-            x, y = p.eval("(() => { const r = document.querySelector('#pad [data-code=%s]')"
+            x, y = p.eval("(() => { const r = document.querySelector('.pad [data-code=%s]')"
                           ".getBoundingClientRect(); return [r.x + r.width / 2,"
                           " r.y + r.height / 2]; })()" % code)
             p.send("Input.dispatchTouchEvent", {"type": "touchStart",
@@ -233,6 +242,18 @@ class PageTest(Harness):
             ("?volume=500", "whirlbeak: --volume: 500 is out of range", False),
             ("?trace=trace.txt", "whirlbeak: trace: the page writes its trace only to the "
              "console", False),
+            # A name is an option's name: not one holding "=", nor a file option however spelt.
+            ("?wav%3Dx.wav=", "whirlbeak: wav=x.wav: the page reads and writes no files", False),
+            ("?keys-file%3D/etc/passwd=", "whirlbeak: keys-file=/etc/passwd: the page reads and "
+             "writes no files", False),
+            ("?screenshot%3Dx.png=", "whirlbeak: screenshot=x.png: the page reads and writes "
+             "no files", False),
+            ("?Record=x", "whirlbeak: Record: the page reads and writes no files", False),
+            ("?keys_file=x", "whirlbeak: keys_file: the page reads and writes no files", False),
+            ("?volume%3D5=", "whirlbeak: \"volume=5\" is not an option's name", False),
+            ("?keys=ENTER%20shot:x.png", "whirlbeak: keys: shot:x.png: the page writes no "
+             "files", False),
+            ("?bogus=1", "whirlbeak: unknown option --bogus", False),
         ]
         for query, line, runs in cases:
             with self.subTest(query=query):
@@ -245,6 +266,19 @@ class PageTest(Harness):
                 self.assertEqual(len(errors), 1, errors)
                 self.assertTrue(errors[0].startswith(line), errors)
                 self.assertEqual(p.eval("Module.whirlbeak.pictures"), 0)
+
+        # --help and --version are shown on the page, and nothing says the game ended.
+        for query, first in (("?help", "Usage: whirlbeak [OPTION]..."),
+                             ("?version", "whirlbeak ")):
+            with self.subTest(query=query):
+                p = self.open(query)
+                p.wait(lambda: p.eval(ENDED), 20, "the end of the run")
+                text = p.eval("document.getElementById('text')")
+                self.assertTrue(p.eval("!document.getElementById('text').hidden"))
+                self.assertTrue(p.eval("document.getElementById('text').textContent")
+                                .startswith(first), text)
+                self.assertEqual(p.eval("document.getElementById('status').textContent"), "")
+                self.assertEqual(p.eval("Module.whirlbeak.exitStatus"), 0)
 
         # Without its font the page plays on, in the 8x8 font, and says so once.
         with tempfile.TemporaryDirectory() as tmp:
@@ -279,6 +313,7 @@ SCRIPTED_GAMEPADS = """
       for (let i = 0; i < 17; ++i) buttons.push({ pressed: false, touched: false, value: 0 });
       pads[index] = { index, id, mapping: standard ? 'standard' : '', connected: true,
                       buttons, axes: [0, 0, 0, 0], timestamp: performance.now() };
+      window.dispatchEvent(new Event('gamepadconnected'));
     },
     unplug(index) { pads[index] = null; },
     press(index, button, down) {

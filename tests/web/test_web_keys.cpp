@@ -17,27 +17,15 @@ struct Case {
     bool full_screen;
 };
 
+// What the page adds to the one key table's rows (tests/keys): keys by their place, the
+// character typed when the table gives nothing, the browser's shortcuts left alone.
 const Case kCases[] = {
-    {"enter", "Enter", 0, 0, 13, -1, false},
-    {"keypad_enter", "NumpadEnter", kNumLock, 0, 13, -1, false},
-    {"esc", "Escape", 0, 0, 27, -1, false},
-    {"f1", "F1", 0, 0, 0, 59, false},
-    {"f10", "F10", 0, 0, 0, 68, false},
-    {"shift_f2", "F2", kShift, 0, 0, 85, false},
-    {"f12_nothing", "F12", 0, 0, -1, -1, false},
-    {"f11_full_screen", "F11", 0, 0, -1, -1, true},
-    {"alt_enter_full_screen", "Enter", kAlt, 0, -1, -1, true},
-    {"arrows", "ArrowLeft", 0, 0, 0, 75, false},
-    {"page_down", "PageDown", 0, 0, 0, 81, false},
     // The letter's place, not the layout's letter: KeyQ types 'a' on AZERTY, Alt+KeyQ is 16.
     {"typed_letter", "KeyQ", 0, 'a', 'a', -1, false},
     {"alt_letter_by_place", "KeyQ", kAlt, 'a', 0, 16, false},
-    {"ctrl_letter", "KeyC", kCtrl, 'c', 3, -1, false},
-    {"alt_digit", "Digit0", kAlt, '0', 0, 129, false},
-    {"keypad_nav_without_num_lock", "Numpad8", 0, 0, 0, 72, false},
+    {"ctrl_letter_by_place", "KeyQ", kCtrl, 'a', 17, -1, false},
     {"keypad_digit_with_num_lock", "Numpad8", kNumLock, '8', '8', -1, false},
     {"keypad_centre_nothing", "Numpad5", 0, 0, -1, -1, false},
-    {"keypad_delete", "NumpadDecimal", 0, 0, 0, 83, false},
     {"shifted_symbol", "Semicolon", kShift, ':', ':', -1, false},
     {"space", "Space", 0, ' ', ' ', -1, false},
     {"meta_shortcut_types_nothing", "KeyR", kMeta, 'r', -1, -1, false},

@@ -169,8 +169,19 @@ int gamepad(plat::Backend& b, plat::KeyBuffer& kb, std::vector<std::string>& tol
                                           {SDL_CONTROLLER_AXIS_LEFTX, 12000},
                                           {SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767}};
     for (auto [axis, value] : pushes)
-        tap(*pad, [axis, value](VirtualPad& p, bool d) { p.axis(axis, d ? value : 0); });
+        tap(*pad,
+            [axis = axis, value = value](VirtualPad& p, bool d) { p.axis(axis, d ? value : 0); });
     report("taps", drain(kb));
+    // The other controls type a blank too, whatever their place (as many as the buffer holds;
+    // SDL's virtual controllers map no touchpad).
+    const int others[] = {SDL_CONTROLLER_BUTTON_GUIDE,      SDL_CONTROLLER_BUTTON_LEFTSTICK,
+                          SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER,
+                          SDL_CONTROLLER_BUTTON_MISC1,      SDL_CONTROLLER_BUTTON_PADDLE1,
+                          SDL_CONTROLLER_BUTTON_PADDLE4};
+    for (int button : others) tap(*pad, [button](VirtualPad& p, bool d) { p.button(button, d); });
+    tap(*pad,
+        [](VirtualPad& p, bool d) { p.axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT, d ? 32767 : 0); });
+    report("other taps", drain(kb));
 
     // Held: when each keystroke arrived, in ms from the press, until eight did; then what came
     // in the 400 ms after letting go.

@@ -7,74 +7,34 @@
 set -u
 case_name=$1 bin=$2 driver=$3 xclose=$4 shotcmp=$5 work=$6 gamepad_game=${7:-}
 
-fail() { echo "FAIL: $*" >&2; exit 1; }
-skip() { echo "SKIP: $*" >&2; exit 77; }
+source "$(dirname "$0")/../lib/x11.sh"
+fresh_workdir
+need xdotool import python3
 
-rm -rf "$work" && mkdir -p "$work" && cd "$work" || fail "cannot use $work"
-for tool in xdotool import python3; do
-  command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh test)"
-done
-
-xvfb_pid= game_pid= wm_pid=
-cleanup() {
-  [[ -n $game_pid ]] && kill "$game_pid" 2>/dev/null
-  [[ -n $wm_pid ]] && kill "$wm_pid" 2>/dev/null
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
-
-# --- the X server --------------------------------------------------------------------------
-command -v Xvfb >/dev/null || skip "Xvfb is not installed"
-# -noreset: the server would start afresh whenever its last client left, and refuse whoever
-# connects in that moment (the next program of a case).
 # depth16: a display of 16-bit pixels, whose window surface the picture reaches through a
 # conversion.
 depth=24
 [[ $case_name == depth16 ]] && depth=16
-Xvfb -displayfd 5 -screen 0 1600x1200x$depth -nolisten tcp -noreset 5>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do
-  [[ -s display.txt ]] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || skip "Xvfb cannot start: $(tail -n 3 xvfb.log)"
-  sleep 0.1
-done
-[[ -s display.txt ]] || skip "Xvfb did not report a display"
-export DISPLAY=:$(head -n 1 display.txt)
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+start_xvfb "1600x1200x$depth"
 
 # --- helpers -------------------------------------------------------------------------------
-# Nothing here sleeps a fixed time for the program: each step waits, with a timeout, for what
-# it needs (the window, its focus, a picture, a line of output), so a slow or loaded machine
-# only makes the run longer.
-window=
-# wait_for SECONDS COMMAND...: true once COMMAND succeeds, tried every 0.1 s; false at timeout.
-wait_for() {
-  local end=$((SECONDS + $1))
-  shift
-  until "$@"; do
-    ((SECONDS < end)) || return 1
-    sleep 0.1
-  done
-}
+# Each step waits, with a timeout, for what it needs: the window, its focus, a picture, a line
+# of output.
+window= game_pid=
+at_exit '[[ -n $game_pid ]] && kill "$game_pid"'
 # Runs the program (or the driver) in the background; waits until its window is on the screen
 # and has the keyboard focus.
 start() {
   "$@" >out.txt 2>err.txt &
   game_pid=$!
-  window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Whirlbeak$' | head -n 1)
-  [[ -n $window ]] || fail "no window appeared; stderr: $(cat err.txt)"
+  game_window "$game_pid" || fail "no window appeared; stderr: $(cat err.txt)"
   xdotool mousemove --window "$window" 20 20
-  wait_for 20 focused || fail "the window did not get the keyboard focus"
-}
-focused() {
-  timeout 5 xdotool windowfocus --sync "$window" 2>/dev/null
-  [[ $(xdotool getwindowfocus 2>/dev/null) == "$window" ]]
+  within 20 focused "$window" || fail "the window did not get the keyboard focus"
 }
 # Waits for the background program to end; its exit status must be 0.
 finish() {
   local status
-  wait_for 30 eval '! kill -0 "$game_pid" 2>/dev/null' ||
+  within 30 not_running "$game_pid" ||
     fail "the program did not end; stderr: $(cat err.txt)"
   wait "$game_pid"
   status=$?
@@ -88,21 +48,9 @@ shows() { shot "$3" && "$shotcmp" "$1" "$3" "$2" 2>"$3.why"; }
 # await MODE REF SHOT: the window comes to show REF (the picture changes between pauses only,
 # but a photograph may catch it half sent, so it is taken again until it matches).
 await() {
-  wait_for 30 shows "$@" || fail "the window never showed $2: $(cat "$3.why")"
+  within 30 shows "$@" || fail "the window never showed $2: $(cat "$3.why")"
 }
 close_window() { "$xclose" "$window" || fail "xclose failed"; }
-# A window manager (openbox with no key or mouse bindings of its own), ready when it has said so
-# on the root window.
-start_wm() {
-  command -v openbox >/dev/null || fail "openbox is not installed (tools/install-deps.sh test)"
-  printf '<?xml version="1.0"?>\n%s\n' \
-    '<openbox_config xmlns="http://openbox.org/3.4/rc"><keyboard/><mouse/></openbox_config>' \
-    >openbox.xml
-  openbox --sm-disable --config-file "$PWD/openbox.xml" >openbox.log 2>&1 &
-  wm_pid=$!
-  wait_for 20 eval 'xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"' ||
-    fail "the window manager did not start: $(cat openbox.log)"
-}
 # sized WxH: the window's inside has that size.
 sized() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
@@ -110,7 +58,6 @@ sized() {
 }
 # The key codes the program read, from its trace.
 trace_keys() { awk '$2 == "key" { printf "%s ", $3 }' "$1"; }
-last_event() { tail -n 1 "$1" | cut -d' ' -f2-; }
 expect_eq() { [[ "$1" == "$2" ]] || fail "$3: got '$1', want '$2'"; }
 
 # --- the cases -----------------------------------------------------------------------------
@@ -118,13 +65,13 @@ case $case_name in
 keys)
   # SDL's key and text events become console keystrokes once each, Alt+Enter and F11 none.
   start "$driver" keys 120
-  wait_for 20 grep -q '^ready$' out.txt || fail "the driver never got ready"
+  within 20 grep -q '^ready$' out.txt || fail "the driver never got ready"
   keys Return Up Left shift+k semicolon F1 F10 Escape ctrl+a alt+q alt+z alt+Return F11 \
        Tab BackSpace Home Prior End Next Insert Delete KP_Up KP_Right h
   # Held down, a key repeats as the system's typematic does.
-  wait_for 30 grep -q '^ch 104$' out.txt || fail "the keys did not all arrive: $(cat out.txt)"
+  within 30 grep -q '^ch 104$' out.txt || fail "the keys did not all arrive: $(cat out.txt)"
   xdotool keydown x; sleep 1.2; xdotool keyup x
-  wait_for 10 grep -q '^ch 120$' out.txt || fail "holding x typed nothing"
+  within 10 grep -q '^ch 120$' out.txt || fail "holding x typed nothing"
   close_window
   finish
   got=$(grep -v '^ch 120$' out.txt | tr '\n' ' ')
@@ -249,40 +196,38 @@ fullscreen)
   # Under a window manager: the start full screen, F11 and Alt+Enter in the game, the window
   # minimised and restored, maximised; each time the whole picture as headless shows it, and
   # none of these keys reaches the game.
-  for tool in openbox wmctrl xprop; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (tools/install-deps.sh test)"
-  done
+  need wmctrl
   start_wm
   "$bin" --video=headless --keys="wait:10 shot:ref_title.png wait:10 ENTER wait:1500
       shot:ref_start.png ESC" || fail "headless reference run failed"
   start "$bin" --video=window --audio=off --fullscreen --trace=trace.txt
-  wait_for 10 sized 1600x1200 || fail "--fullscreen: the window is ${WIDTH}x$HEIGHT"
+  within 10 sized 1600x1200 || fail "--fullscreen: the window is ${WIDTH}x$HEIGHT"
   await exact ref_title.png full_start.png
   keys F11
-  wait_for 10 sized 1280x960 || fail "F11: the window is ${WIDTH}x$HEIGHT, want 1280x960"
+  within 10 sized 1280x960 || fail "F11: the window is ${WIDTH}x$HEIGHT, want 1280x960"
   await exact ref_title.png windowed.png
   keys alt+Return
-  wait_for 10 sized 1600x1200 || fail "Alt+Enter: the window is ${WIDTH}x$HEIGHT"
+  within 10 sized 1600x1200 || fail "Alt+Enter: the window is ${WIDTH}x$HEIGHT"
   await exact ref_title.png full_again.png
   keys F11
-  wait_for 10 sized 1280x960 || fail "F11 again: the window is ${WIDTH}x$HEIGHT"
+  within 10 sized 1280x960 || fail "F11 again: the window is ${WIDTH}x$HEIGHT"
   # Asked to grow far past the screen, the window stays within it, and so does what it draws.
   xdotool windowsize "$window" 10000 10000 || fail "xdotool windowsize failed"
-  wait_for 10 eval '! sized 1280x960' || fail "the window did not grow"
+  within 10 eval '! sized 1280x960' || fail "the window did not grow"
   sized_at_most() { eval "$(xdotool getwindowgeometry --shell "$window")"; ((WIDTH <= 1600 && HEIGHT <= 1200)); }
-  wait_for 10 sized_at_most || fail "asked for 10000x10000, the window is ${WIDTH}x$HEIGHT"
+  within 10 sized_at_most || fail "asked for 10000x10000, the window is ${WIDTH}x$HEIGHT"
   rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$game_pid/status")
   echo "resident after the resize: $rss KiB"
   ((rss < 100000)) || fail "the window takes $rss KiB after the resize"
   xdotool windowsize "$window" 1280 960 || fail "xdotool windowsize failed"
-  wait_for 10 sized 1280x960 || fail "the window did not shrink back: ${WIDTH}x$HEIGHT"
+  within 10 sized 1280x960 || fail "the window did not shrink back: ${WIDTH}x$HEIGHT"
   xdotool windowminimize --sync "$window" || fail "xdotool windowminimize failed"
   xdotool windowactivate --sync "$window" || fail "xdotool windowactivate failed"
   await exact ref_title.png restored.png
   wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "wmctrl failed"
-  wait_for 10 eval '! sized 1280x960' || fail "the window was not maximised"
+  within 10 eval '! sized 1280x960' || fail "the window was not maximised"
   await exact ref_title.png maximised.png
-  wait_for 20 focused || fail "the window did not get the keyboard focus back"
+  within 20 focused "$window" || fail "the window did not get the keyboard focus back"
   keys Return
   await flight ref_start.png flight.png
   keys Escape
@@ -301,7 +246,7 @@ frame)
     [[ -n ${bottom:-} ]] && ((top > 0 && X - left >= 0 && Y - top >= 0 && X + WIDTH + right <= 1600 &&
       Y + HEIGHT + bottom <= 1200))
   }
-  wait_for 10 on_screen ||
+  within 10 on_screen ||
     fail "the frame is off the screen: ${WIDTH}x$HEIGHT at $X,$Y, extents $left $right $top $bottom"
   echo "the window: ${WIDTH}x$HEIGHT at $X,$Y inside a frame of $left $right $top $bottom"
   await exact ref_title.png win_title.png
@@ -333,6 +278,8 @@ gamepad)
   want="ch 13 ext 59 ch 27 ch 32 ch 32 ch 32 ext 72 ext 80 ext 75 ext 77 ch 32 "
   want+="ext 75 ext 80 ext 72 ch 32 |"
   expect_eq "$(line taps)" "$want" "A, Start, Back, B, X, Y, the d-pad, a shoulder, the stick, a trigger"
+  expect_eq "$(line 'other taps')" "$(printf 'ch 32 %.0s' {1..8})|" \
+    "Guide, the sticks' buttons, the other shoulder, Misc, paddles, the other trigger"
   python3 - "$(line 'held ms')" <<'PY' || fail "the repeats of a held direction: $(line 'held ms')"
 import sys
 t = [int(x) for x in sys.argv[1].strip("| ").split()]

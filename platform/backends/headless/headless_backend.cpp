@@ -17,7 +17,6 @@ class Headless final : public Backend {
     }
     void poll() override {}
     Stop stop() const override { return Stop::none; }
-    bool real_time() const override { return false; }
 
   private:
     double t_ = 0;
@@ -27,7 +26,14 @@ class Headless final : public Backend {
 
 // --video=auto never picks it: a run without a screen is asked for by name.
 extern const BackendEntry headless_backend{
-    "headless", nullptr, nullptr, [] { return true; },
-    [](Host&, const Options&) -> std::unique_ptr<Backend> { return std::make_unique<Headless>(); }};
+    .name = "headless",
+    .auto_help = nullptr,
+    .auto_missing = nullptr,
+    .available = [] { return true; },
+    .make = [](Host&, const Options&) -> std::unique_ptr<Backend> {
+        return std::make_unique<Headless>();
+    },
+    .virtual_clock = true,
+    .script_ends_run = true};
 
 }  // namespace plat

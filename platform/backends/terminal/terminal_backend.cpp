@@ -123,7 +123,6 @@ class TerminalBackend final : public Backend {
     }
 
     Stop stop() const override { return stop_; }
-    bool real_time() const override { return true; }
     bool owns_terminal() const override { return true; }
 
   private:

@@ -2,29 +2,51 @@
 
 #include <cstddef>
 
+#include "platform/input/key_table.h"
+
 namespace plat::term {
 namespace {
+
+using keys::Key;
 
 KeyAction key(std::uint8_t c) {
     return {KeyAction::key, Keystroke::ch(c)};
 }
-KeyAction extended(std::uint8_t scan) {
-    return {KeyAction::key, Keystroke::extended(scan)};
+KeyAction from_table(keys::Press p, int mods) {
+    p.alt = (mods & TERMKEY_KEYMOD_ALT) != 0;
+    p.ctrl = (mods & TERMKEY_KEYMOD_CTRL) != 0;
+    p.shift = (mods & TERMKEY_KEYMOD_SHIFT) != 0;
+    const auto k = keys::keystroke(p);
+    return k ? KeyAction{KeyAction::key, *k} : KeyAction{};
+}
+KeyAction from_table(Key k, int mods) {
+    return from_table(keys::Press{k}, mods);
 }
 
 KeyAction from_unicode(long cp, int mods) {
-    if (mods & TERMKEY_KEYMOD_CTRL) {
+    const bool ctrl = (mods & TERMKEY_KEYMOD_CTRL) != 0;
+    if (ctrl) {
         if (cp == 'c' || cp == 'C') return {KeyAction::stop, {}};
         if (cp == 'l' || cp == 'L') return {KeyAction::redraw, {}};
         if (cp == 'z' || cp == 'Z') return {KeyAction::suspend, {}};
-        if (cp >= 'a' && cp <= 'z') return key(static_cast<std::uint8_t>(cp - 'a' + 1));
-        // Ctrl+@ .. Ctrl+_ (Ctrl+A..Z included) give the control codes 0..31.
+    }
+    // Letters with Ctrl or Alt (Alt+key arrives as ESC and the key), and digits with Alt, are
+    // the table's.
+    if ((ctrl || (mods & TERMKEY_KEYMOD_ALT)) &&
+        ((cp >= 'a' && cp <= 'z') || (cp >= 'A' && cp <= 'Z')))
+        return from_table(keys::Press{Key::letter, static_cast<int>((cp | 0x20) - 'a')}, mods);
+    if (ctrl) {
+        // Ctrl+@ .. Ctrl+_ give the control codes 0..31.
         if (cp >= '@' && cp <= '_') return key(static_cast<std::uint8_t>(cp & 0x1f));
         if (cp == ' ') return key(0x20);
         return {};
     }
-    // Alt+key arrives as ESC and the key: the key as typed.
-    if (cp >= 0x20 && cp < 0x7f) return key(static_cast<std::uint8_t>(cp));
+    if ((mods & TERMKEY_KEYMOD_ALT) && cp >= '0' && cp <= '9')
+        return from_table(keys::Press{Key::digit, static_cast<int>(cp - '0')}, mods);
+    // Anything else typed, with Alt or not: the character as typed.
+    if (const auto k =
+            keys::map_text_char(cp >= 0 && cp < 0x80 ? static_cast<unsigned char>(cp) : 0))
+        return {KeyAction::key, *k};
     return {};
 }
 
@@ -32,41 +54,42 @@ KeyAction from_keysym(TermKeySym sym, int mods) {
     switch (sym) {
         case TERMKEY_SYM_BACKSPACE:
         case TERMKEY_SYM_DEL:
-            return key(8);
+            return from_table(Key::backspace, mods);
         case TERMKEY_SYM_TAB:
-            return (mods & TERMKEY_KEYMOD_SHIFT) ? extended(15) : key(9);
+            return from_table(Key::tab, mods);
         case TERMKEY_SYM_ENTER:
-            return key(13);
+            return from_table(Key::enter, mods);
         case TERMKEY_SYM_ESCAPE:
-            return key(27);
+            return from_table(Key::escape, mods);
         case TERMKEY_SYM_SPACE:
             return key(' ');
         case TERMKEY_SYM_UP:
-            return extended(72);
+            return from_table(Key::up, mods);
         case TERMKEY_SYM_DOWN:
-            return extended(80);
+            return from_table(Key::down, mods);
         case TERMKEY_SYM_LEFT:
-            return extended(75);
+            return from_table(Key::left, mods);
         case TERMKEY_SYM_RIGHT:
-            return extended(77);
+            return from_table(Key::right, mods);
         case TERMKEY_SYM_HOME:
         case TERMKEY_SYM_FIND:
-            return extended(71);  // ESC [ 1 ~ on the editing keypad
+            return from_table(Key::home, mods);  // ESC [ 1 ~ on the editing keypad
         case TERMKEY_SYM_END:
         case TERMKEY_SYM_SELECT:
-            return extended(79);  // ESC [ 4 ~
+            return from_table(Key::end, mods);  // ESC [ 4 ~
         case TERMKEY_SYM_PAGEUP:
-            return extended(73);
+            return from_table(Key::page_up, mods);
         case TERMKEY_SYM_PAGEDOWN:
-            return extended(81);
+            return from_table(Key::page_down, mods);
         case TERMKEY_SYM_INSERT:
-            return extended(82);
+            return from_table(Key::insert, mods);
         case TERMKEY_SYM_DELETE:
-            return extended(83);
+            return from_table(Key::del, mods);
         case TERMKEY_SYM_SUSPEND:
             return {KeyAction::suspend, {}};  // Ctrl+Z, where terminfo names it
         case TERMKEY_SYM_KPENTER:
-            return key(13);
+            return from_table(Key::kp_enter, mods);
+        // The keypad in application mode: the characters its keys show.
         case TERMKEY_SYM_KPPLUS:
             return key('+');
         case TERMKEY_SYM_KPMINUS:
@@ -89,22 +112,13 @@ KeyAction from_keysym(TermKeySym sym, int mods) {
 }
 
 KeyAction from_function(int n, int mods) {
-    if (n >= 1 && n <= 10) {
-        // The BIOS scan codes: F1..F10 59..68, with Shift 84..93, Ctrl 94..103, Alt 104..113.
-        int base = 58;
-        if (mods & TERMKEY_KEYMOD_SHIFT) base = 83;
-        if (mods & TERMKEY_KEYMOD_CTRL) base = 93;
-        if (mods & TERMKEY_KEYMOD_ALT) base = 103;
-        return extended(static_cast<std::uint8_t>(base + n));
-    }
-    if (n == 11) return extended(133);
-    if (n == 12) return extended(134);
     // Terminals of the xterm kind number the modified keys on: Shift+F1 is F13, Ctrl+F1 F25,
-    // Alt+F1 F49.
-    if (n >= 13 && n <= 22) return extended(static_cast<std::uint8_t>(84 + n - 13));
-    if (n >= 25 && n <= 34) return extended(static_cast<std::uint8_t>(94 + n - 25));
-    if (n >= 49 && n <= 58) return extended(static_cast<std::uint8_t>(104 + n - 49));
-    return {};
+    // Ctrl+Shift+F1 F37, Alt+F1 F49.
+    if (n < 1 || n > 60) return {};
+    constexpr int kGroupMods[5] = {0, TERMKEY_KEYMOD_SHIFT, TERMKEY_KEYMOD_CTRL,
+                                   TERMKEY_KEYMOD_CTRL | TERMKEY_KEYMOD_SHIFT, TERMKEY_KEYMOD_ALT};
+    const int group = (n - 1) / 12;
+    return from_table(keys::Press{Key::function, (n - 1) % 12 + 1}, mods | kGroupMods[group]);
 }
 
 }  // namespace
@@ -127,7 +141,8 @@ KeyAction KeyDecoder::decode(TermKey* tk, const TermKeyKey& k) {
         linux_fkey_ = false;
         if (k.type == TERMKEY_TYPE_UNICODE && k.modifiers == 0 && k.code.codepoint >= 'A' &&
             k.code.codepoint <= 'E')
-            return extended(static_cast<std::uint8_t>(59 + (k.code.codepoint - 'A')));
+            return from_table(
+                keys::Press{Key::function, static_cast<int>(k.code.codepoint - 'A' + 1)}, 0);
     }
     if (k.type == TERMKEY_TYPE_UNKNOWN_CSI) {
         long args[16];

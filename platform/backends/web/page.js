@@ -1,13 +1,18 @@
 // The page around the program: its options from the query string, the canvas scaled 4:3, the
-// keys, on-screen buttons and gamepads, the speaker's AudioWorklet, the font, and one line on the page
-// for whatever goes wrong. The C++ side reaches all of it through Module.whirlbeak.
+// keys, the font, a hidden page's pause, and one line on the page for whatever goes wrong. The
+// C++ side reaches all of it through Module.whirlbeak; the page's other scripts (sound,
+// gamepads, touch controls, sharing) add to it.
 (function () {
   'use strict';
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
-  const context = canvas ? canvas.getContext('2d', { alpha: false }) : null;
+  // Drawn in software: a few small boxes a frame cost less so than as uploads to the GPU.
+  const context = canvas
+    ? canvas.getContext('2d', { alpha: false, willReadFrequently: true }) : null;
   const FONT_DIR = '/usr/share/hershey-fonts';
   const FONT = 'rowmant.jhf';
+  // The keys of the session, as the desktop's --record writes them (page_share.js reads it).
+  const RECORDING = '/dev/recording';
 
   const page = {
     running: false,
@@ -16,12 +21,18 @@
     firstPicture: null,  // ms after navigation (performance.now) of the first picture
     pictures: 0,
     wake: null,
+    hidden: document.hidden,  // the page is hidden: the program's clock is held
+    held: null,          // the wait that ended while hidden, to go on with when shown
+    recorded: [],        // the bytes the recorder wrote so far
     // edges: the tone edges the worklet played, while the trace goes to the console (watch).
+    // holds: why the context is suspended by the page (hidden, muted, silent).
     audio: { wanted: false, ctx: null, node: null, failed: false, muted: false, watch: false,
-             edges: [], underruns: 0, dropped: 0, error: null },
+             edges: [], underruns: 0, dropped: 0, error: null, lastTone: 0,
+             holds: new Set(document.hidden ? ['hidden'] : []) },
     // Called once per picture and at every poll of the keys: a place for other input devices
     // (a gamepad's buttons) to type into the program through page.key().
     inputPollers: [],
+    problems: 0,         // lines said about trouble in the page's own scripts
   };
 
   function say(line, ended) {
@@ -30,25 +41,63 @@
     s.textContent = line;
     s.className = ended ? 'end' : '';
   }
+  page.say = say;
+
+  // Trouble in the page's own scripts (an event handler, a callback of the program's) is said
+  // once on the page and in the console; the game goes on where it can.
+  function trouble(what) {
+    const line = 'whirlbeak: something went wrong in the page (' + what +
+      '); the game goes on, and reloading the page starts it afresh';
+    if (page.problems++ === 0 && !page.ended) say(line);
+    console.error(line);
+  }
+  page.trouble = trouble;
+  const describe = (e) => String((e && e.message) || e);
+  window.addEventListener('error', (e) => trouble(describe(e.error || e.message)));
+  window.addEventListener('unhandledrejection', (e) => trouble(describe(e.reason)));
+  // Runs f, a callback the program makes into the page, saying what it threw.
+  function guarded(f) {
+    return function () {
+      try {
+        return f.apply(this, arguments);
+      } catch (e) {
+        trouble(describe(e));
+        return undefined;
+      }
+    };
+  }
+  page.guarded = guarded;
 
   // ---- options ----
 
-  // The program's own option names: ?keys=ENTER%20wait:500&volume=30&trace=console.
+  // The program's own option names: ?keys=ENTER%20wait:500&volume=30&trace=console. A name
+  // is an option's name as the command line spells it, or it is refused; files are neither read
+  // nor written here, under whatever spelling.
+  const FILE_OPTIONS = ['wav', 'screenshot', 'keysfile', 'record', 'gif'];
   function argumentsFromQuery(search) {
     const args = [];
-    const files = ['wav', 'screenshot', 'keys-file', 'record', 'gif'];
     new URLSearchParams(search).forEach((value, name) => {
-      if (name === 'trace') {
+      if (FILE_OPTIONS.includes(name.split('=')[0].toLowerCase().replace(/[^a-z0-9]/g, ''))) {
+        throw new Error(name + ': the page reads and writes no files');
+      } else if (!/^[a-z][a-z0-9-]*$/.test(name)) {
+        throw new Error(JSON.stringify(name) + ' is not an option\'s name (?help lists them)');
+      } else if (name === 'trace') {
         if (value !== 'console')
           throw new Error('trace: the page writes its trace only to the console; accepted: trace=console');
         args.push('--trace=/dev/stdout');
         page.audio.watch = true;
-      } else if (files.includes(name)) {
-        throw new Error(name + ': the page reads and writes no files');
       } else {
+        if (name === 'keys') {
+          for (const line of value.split('\n')) {
+            const shot = line.split('#')[0].split(/[\s,]+/).find((t) => /^shot:/i.test(t));
+            if (shot) throw new Error('keys: ' + shot + ': the page writes no files');
+          }
+        }
+        if (name === 'help' || name === 'version') page.text = true;
         args.push(value === '' ? '--' + name : '--' + name + '=' + value);
       }
     });
+    if (!page.text) args.push('--record=' + RECORDING);
     return args;
   }
 
@@ -56,12 +105,26 @@
     Module['arguments'] = argumentsFromQuery(location.search);
   } catch (e) {
     Module['noInitialRun'] = true;
+    page.refused = true;
     say('whirlbeak: ' + e.message);
     console.error('whirlbeak: ' + e.message);
   }
 
-  Module['print'] = (line) => console.log(line);
+  // What the program prints: its trace to the console; --help and --version on the page.
+  Module['print'] = (line) => {
+    console.log(line);
+    const text = $('text');
+    if (page.text && text) {
+      text.hidden = false;
+      text.textContent += line + '\n';
+    }
+  };
   Module['printErr'] = (line) => {
+    // The runtime's own words for an abort, which onAbort has put in the player's.
+    if (page.ended && /^Aborted\(/.test(line)) {
+      console.debug(line);
+      return;
+    }
     // A gamepad that came or went is news, not trouble.
     const news = /^whirlbeak: (gamepad|controller) /.test(line);
     if (news) console.info(line);
@@ -73,21 +136,72 @@
     page.running = false;
     page.ended = true;
     page.exitStatus = status;
-    if (status === 0) say('The game has ended. Reload the page to play again.', true);
+    page.audioStop();
+    if (status === 0 && !page.text) say('The game has ended. Reload the page to play again.', true);
   };
   Module['onAbort'] = (what) => {
     page.running = false;
     page.ended = true;
-    const line = 'whirlbeak: the program stopped: ' + what;
+    page.audioStop();
+    const line = typeof WebAssembly !== 'object'
+      ? 'whirlbeak: this browser cannot run WebAssembly, which the game needs: ' +
+        'open the page in a current Firefox, Chrome, Edge or Safari'
+      : 'whirlbeak: the game stopped (' + describe(what) + '); reload the page to play again';
+    if (loader) loader.done();
+    console.error(line);
     say(line);
   };
-  if (typeof WebAssembly !== 'object') say('whirlbeak: this browser cannot run WebAssembly');
 
-  // The font is fetched beside the page; without it the title falls back to the 8x8 font and
-  // the program says so itself.
+  // The wasm as the page's loader fetches it, compiled while it streams in. What cannot be
+  // loaded is said in a line: which file, and what to do.
+  const loader = window.whirlbeakLoad;
+  if (typeof WebAssembly !== 'object') {
+    Module['noInitialRun'] = true;
+    page.refused = true;
+  }
+  Module['instantiateWasm'] = function (imports, receive) {
+    const fail = (line) => {
+      page.ended = true;
+      if (loader) loader.show(line);
+      else say(line);
+    };
+    if (loader && loader.fileUrl) {
+      fail('whirlbeak: this page was opened as a file, where browsers load no WebAssembly: ' +
+           'open it through a web server, e.g. `make serve-web`');
+      return {};
+    }
+    const wasm = loader ? loader.wasm : fetch('index.wasm');
+    Promise.resolve(wasm)
+      .then((r) => {
+        const whole = () => r.arrayBuffer().then((b) => WebAssembly.instantiate(b, imports));
+        if (!WebAssembly.instantiateStreaming || !r.body) return whole();
+        // A server that calls the wasm something other than application/wasm gets it whole.
+        const copy = r.clone();
+        return WebAssembly.instantiateStreaming(copy, imports).catch((e) => {
+          if (/application\/wasm|MIME/i.test(describe(e))) return whole();
+          throw e;
+        });
+      })
+      .then((out) => receive(out.instance, out.module))
+      .catch((e) => {
+        const why = e && e.file ? 'could not load ' + e.file + ' (' + describe(e) + ')'
+          : 'could not start the game (' + describe(e) + ')';
+        fail('whirlbeak: ' + why + '; check the connection and reload the page');
+      });
+    return {};
+  };
+
+  // The font is fetched beside the page (the page's loader starts the download at once);
+  // without it the title falls back to the 8x8 font and the program says so itself. The
+  // recording is a character device whose bytes the page keeps.
   Module['preRun'] = [function () {
+    const dev = FS.makedev(64, 0);
+    TTY.register(dev, { put_char(tty, b) { if (b !== null) page.recorded.push(b); },
+                        flush() {}, fsync() {} });
+    FS.mkdev(RECORDING, dev);
     addRunDependency('font');
-    fetch(FONT)
+    const load = (window.whirlbeakLoad && whirlbeakLoad.font) || fetch(FONT);
+    Promise.resolve(load)
       .then((r) => (r.ok ? r.arrayBuffer() : Promise.reject(new Error('HTTP ' + r.status))))
       .then((data) => {
         FS.mkdirTree(FONT_DIR);
@@ -101,21 +215,24 @@
 
   function stage() { return $('stage'); }
 
-  // The largest whole multiple of 640x480 that fits, else the largest 4:3 box that does.
+  // The largest whole multiple of 640x480 that fits beside the on-screen keys (under them in
+  // portrait), else the largest 4:3 box that does.
   function fit() {
     if (!canvas) return;
     const st = stage();
-    const pad = $('pad');
     let w = st.clientWidth, h = st.clientHeight;
-    if (pad && getComputedStyle(pad).display !== 'none') {
-      if (getComputedStyle(st).flexDirection === 'column') h -= pad.offsetHeight + 12;
-      else w -= pad.offsetWidth + 12;
+    const pads = [$('dpad'), $('keys')].filter((p) => p && getComputedStyle(p).display !== 'none');
+    if (pads.length) {
+      const column = getComputedStyle(st).gridTemplateAreas.includes('"dpad keys"');
+      if (column) h -= Math.max(...pads.map((p) => p.offsetHeight)) + 12;
+      else w -= pads.reduce((sum, p) => sum + p.offsetWidth + 12, 0) + 16;
     }
     const s = Math.min(w / 640, h / 480);
     const k = s >= 1 ? Math.floor(s) : Math.max(s, 0.1);
     canvas.style.width = Math.floor(640 * k) + 'px';
     canvas.style.height = Math.floor(480 * k) + 'px';
   }
+  page.fit = fit;
 
   function toggleFullscreen() {
     const app = $('app');
@@ -136,13 +253,15 @@
     return r;
   }
 
+  page.withString = withString;
+
   function keyCode(code, mods, ch) {
     return withString(code, (p) => _whirlbeak_key_down(p, mods, ch));
   }
 
   // A press by KeyboardEvent.code; returns 1 (typed), 2 (full screen) or 0 (nothing).
   page.key = function (code, mods, ch) {
-    resumeAudio();
+    page.audioResume();
     if (!page.running) return 0;
     const r = keyCode(code, mods || 0, ch || 0);
     if (r === 1 && page.wake) page.wake();
@@ -165,41 +284,21 @@
     }
   });
 
-  // On-screen keys: a press types once, a held press repeats like a keyboard.
-  function bindPad() {
-    const pad = $('pad');
-    if (!pad) return;
-    for (const b of pad.querySelectorAll('button[data-code]')) {
-      let timer = null;
-      const stop = () => { clearTimeout(timer); timer = null; b.classList.remove('down'); };
-      const press = () => page.key(b.dataset.code, 0, 0);
-      b.addEventListener('pointerdown', (e) => {
-        e.preventDefault();
-        b.classList.add('down');
-        press();
-        clearTimeout(timer);
-        const again = () => { press(); timer = setTimeout(again, 80); };
-        timer = setTimeout(again, 400);
-      });
-      for (const ev of ['pointerup', 'pointercancel', 'pointerleave']) b.addEventListener(ev, stop);
-      b.addEventListener('contextmenu', (e) => e.preventDefault());
-    }
-  }
-
   function bindPage() {
     const touch = 'ontouchstart' in window || (window.matchMedia && matchMedia('(pointer: coarse)').matches);
     if (touch) document.body.classList.add('touch');
-    bindPad();
     const full = $('full');
-    if (full) full.addEventListener('click', () => { resumeAudio(); toggleFullscreen(); });
+    if (full) full.addEventListener('click', () => { page.audioResume(); toggleFullscreen(); });
     const mute = $('mute');
     if (mute) mute.addEventListener('click', () => {
-      resumeAudio();
+      page.audioResume();
       page.audio.muted = !page.audio.muted;
       mute.setAttribute('aria-pressed', String(page.audio.muted));
       mute.textContent = page.audio.muted ? 'Unmute' : 'Mute';
       if (page.audio.node) page.audio.node.port.postMessage({ mute: page.audio.muted });
+      page.audioHold('muted', page.audio.muted);
     });
+    document.addEventListener('visibilitychange', () => setHidden(document.hidden));
     window.addEventListener('resize', fit);
     document.addEventListener('fullscreenchange', fit);
     fit();
@@ -207,142 +306,67 @@
   if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', bindPage);
   else bindPage();
 
-  // ---- gamepads ----
+  // ---- a hidden page ----
 
-  // The gamepads in use, by their index in navigator.getGamepads(): the id each had when it
-  // came.
-  const gamepads = { on: false, known: new Map() };
-
-  page.gamepads = function (on) {
-    gamepads.on = on;
-    if (!on) gamepads.known.clear();
-  };
-
-  // Hands each gamepad's state to the program, which types what changed; says when one came
-  // or went. Wakes a sleeping wait when a keystroke was typed.
-  function pollGamepads() {
-    if (!gamepads.on || !page.running || !navigator.getGamepads) return;
-    let list = [];
-    try {
-      list = Array.from(navigator.getGamepads() || []);
-    } catch (e) {
-      return;  // not allowed here (a permissions policy)
+  // While the page is hidden the program's clock is held, as a terminal holds it while the
+  // process is suspended, and its wait that ends meanwhile goes on only once the page shows
+  // again: no time passes for the game, and no pictures are made up.
+  function setHidden(hidden) {
+    if (hidden === page.hidden) return;
+    page.hidden = hidden;
+    page.audioHold('hidden', hidden);
+    if (!page.running) return;
+    if (hidden) {
+      _whirlbeak_hold(1);
+      return;
     }
-    let typed = false;
-    const here = new Set();
-    for (const gp of list) {
-      if (!gp || !gp.connected) continue;
-      const seen = gamepads.known.get(gp.index);
-      if (seen !== undefined && seen !== gp.id) gone(gp.index);
-      if (!gamepads.known.has(gp.index)) {
-        gamepads.known.set(gp.index, gp.id);
-        withString(gp.id, (p) => _whirlbeak_pad_connected(gp.index, p, gp.mapping === 'standard' ? 1 : 0));
-      }
-      here.add(gp.index);
-      if (gp.mapping !== 'standard') continue;
-      gp.buttons.forEach((b, i) => {
-        if (_whirlbeak_pad_button(gp.index, i, b.pressed ? 1 : 0)) typed = true;
-      });
-      for (let i = 0; i < 2 && i < gp.axes.length; ++i)
-        if (_whirlbeak_pad_axis(gp.index, i, gp.axes[i])) typed = true;
-    }
-    for (const index of Array.from(gamepads.known.keys()))
-      if (!here.has(index)) gone(index);
-    if (typed && page.wake) page.wake();
+    _whirlbeak_hold(0);
+    const then = page.held;
+    page.held = null;
+    if (then) then();
   }
-
-  function gone(index) {
-    gamepads.known.delete(index);
-    _whirlbeak_pad_disconnected(index);
-  }
-  page.inputPollers.push(pollGamepads);
-
-  // ---- sound ----
-
-  function resumeAudio() {
-    const c = page.audio.ctx;
-    if (c && c.state === 'suspended') c.resume().catch(() => {});
-  }
-
-  async function startAudio() {
-    const a = page.audio;
-    if (!a.wanted || a.ctx || a.failed || page.ended) return;
-    try {
-      a.ctx = new AudioContext({ sampleRate: 48000, latencyHint: 'interactive' });
-      await a.ctx.audioWorklet.addModule('worklet.js');
-      if (page.ended) return;
-      const node = new AudioWorkletNode(a.ctx, 'whirlbeak-speaker',
-        { numberOfInputs: 0, numberOfOutputs: 1, outputChannelCount: [1] });
-      node.port.onmessage = (e) => {
-        const m = e.data;
-        for (const edge of m.edges) a.edges.push(edge);
-        a.underruns = m.underruns;
-        a.dropped = m.dropped;
-      };
-      node.port.postMessage({ mute: a.muted, watch: a.watch });
-      node.connect(a.ctx.destination);
-      a.node = node;
-    } catch (e) {
-      a.failed = true;
-      a.error = String(e && e.message || e);
-    }
-  }
+  page.setHidden = setHidden;
 
   // ---- what the C++ side calls ----
 
   page.open = function () {
     if (!context) return false;
     page.running = true;
+    if (page.hidden) _whirlbeak_hold(1);
     fit();
     return true;
   };
   page.close = function () {
     page.running = false;
   };
-  page.present = function (ptr, x, y, w, h) {
+  page.present = guarded(function (ptr, x, y, w, h) {
     const pixels = new Uint8ClampedArray(HEAPU8.buffer, ptr, w * h * 4);
     context.putImageData(new ImageData(pixels, w, h), x, y);
     if (page.pictures++ === 0) {
       page.firstPicture = performance.now();
-      setTimeout(startAudio, 0);  // the context's start-up would delay the first picture
+      if (window.whirlbeakLoad) whirlbeakLoad.done();
+      setTimeout(page.audioStart, 0);  // the context's start-up would delay the first picture
     }
-  };
+  });
   page.pollInput = function () {
-    for (const poll of page.inputPollers) poll();
+    for (const poll of page.inputPollers) guarded(poll)();
   };
   page.sleep = function (ms, then) {
+    page.audioQuiet();
     const done = () => {
       clearTimeout(timer);
       clearInterval(padTimer);
       page.wake = null;
-      then();
+      if (page.hidden) page.held = then;
+      else then();
     };
-    const timer = setTimeout(done, ms);
+    // A browser timer takes at most 2^31 - 1 ms: a longer wait (one for a key with nothing
+    // else due) sets none, and only a key ends it.
+    const timer = ms < 2147483647 ? setTimeout(done, ms) : null;
     // The Gamepad API has no events for buttons: while the program sleeps, the gamepads are
     // looked at about once a frame of the display, so that a press ends a wait for a key.
-    const padTimer = gamepads.on ? setInterval(pollGamepads, 16) : null;
+    const padTimer = page.padPoll ? setInterval(page.padPoll, 16) : null;
     page.wake = done;
   };
-  page.audioOpen = function () {
-    if (typeof AudioContext !== 'function' || typeof AudioWorkletNode !== 'function') return false;
-    page.audio.wanted = true;
-    if (page.pictures > 0) setTimeout(startAudio, 0);
-    return true;
-  };
-  page.audioState = function () {
-    const a = page.audio;
-    if (a.failed) return 2;
-    return a.node && a.ctx.state === 'running' ? 1 : 0;
-  };
-  page.audioPlay = function (ptr, n, first) {
-    const samples = HEAP16.slice(ptr >> 1, (ptr >> 1) + n);
-    page.audio.node.port.postMessage({ first: first, samples: samples }, [samples.buffer]);
-  };
-  page.audioClose = function () {
-    const a = page.audio;
-    a.wanted = false;
-    if (a.node) a.node.port.postMessage({ flush: true });
-  };
-
   Module['whirlbeak'] = page;
 })();

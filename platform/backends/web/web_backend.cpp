@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,8 +31,9 @@ EM_JS(void, web_present, (const std::uint8_t* rgba, int x, int y, int w, int h),
 EM_JS(void, web_poll_input, (), { Module.whirlbeak.pollInput(); });
 // Whether the page reads the gamepads (--gamepad).
 EM_JS(void, web_gamepads, (int on), { Module.whirlbeak.gamepads(on != 0); });
-// Sleeps ms milliseconds, or less when a key arrives; the browser runs its events meanwhile.
-// The program goes on as a user callback, so that the runtime exits as usual once main returns.
+// Sleeps ms milliseconds, or less when a key arrives; with ms infinite, until a key arrives.
+// The browser runs its events meanwhile. The program goes on as a user callback, so that the
+// runtime exits as usual once main returns.
 EM_JS(void, web_sleep, (double ms), {
     Asyncify.handleSleep(function(wake) {
         Module.whirlbeak.sleep(
@@ -39,11 +41,6 @@ EM_JS(void, web_sleep, (double ms), {
     });
 });
 
-// A browser timer takes at most 2^31 - 1 ms (a longer one fires at once): a wait for a key
-// with nothing scripted wakes once a second.
-constexpr double kLongestSleepMs = 1000.0;
-
-KeyBuffer* g_keys = nullptr;
 class WebBackend;
 WebBackend* g_backend = nullptr;
 
@@ -61,7 +58,6 @@ class WebBackend final : public Backend {
             return false;
         }
         open_ = true;
-        g_keys = &host_.keys;
         g_backend = this;
         web_gamepads(pads_ ? 1 : 0);
         shown_page_ = -1;
@@ -71,7 +67,6 @@ class WebBackend final : public Backend {
     void close() override {
         if (!open_) return;
         open_ = false;
-        g_keys = nullptr;
         g_backend = nullptr;
         if (pads_) pads_->clear();
         known_.clear();
@@ -92,7 +87,7 @@ class WebBackend final : public Backend {
         if (left <= 0) return;
         // A held direction's next repeat wakes the wait too.
         const double repeat = pads_ ? std::max(0.0, pads_->next_due() - t) : left;
-        web_sleep(std::min({left, longest, repeat, kLongestSleepMs}));
+        web_sleep(std::min({left, longest, repeat}));
     }
 
     void poll() override {
@@ -137,7 +132,12 @@ class WebBackend final : public Backend {
         return typed_ != before;
     }
     Stop stop() const override { return Stop::none; }  // closing the tab ends it all
-    bool real_time() const override { return true; }
+
+    // A key of the page's (a full buffer loses it).
+    void type(Keystroke k) {
+        host_.keys.push(k);
+        ++typed_;
+    }
 
   private:
     struct KnownPad {
@@ -145,13 +145,7 @@ class WebBackend final : public Backend {
         std::string name;
     };
 
-    void type(Keystroke k) {
-        host_.keys.push(k);  // a full buffer loses it
-        ++typed_;
-    }
-    void tell(const std::string& line) {
-        if (host_.tell) host_.tell(line);
-    }
+    void tell(const std::string& line) { host_.tell(line); }
     bool known(int pad) const {
         return pads_ && std::any_of(known_.begin(), known_.end(),
                                     [pad](const KnownPad& p) { return p.index == pad; });
@@ -220,7 +214,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE int whirlbeak_key_down(const char* code, int mod
     const plat::web::PageKey k = plat::web::map_page_key(code, mods, ch);
     if (k.full_screen) return 2;
     if (!k.key) return 0;
-    if (plat::g_keys != nullptr) plat::g_keys->push(*k.key);  // a full buffer loses it
+    if (plat::g_backend != nullptr) plat::g_backend->type(*k.key);
     return 1;
 }
 
@@ -239,4 +233,16 @@ extern "C" EMSCRIPTEN_KEEPALIVE int whirlbeak_pad_button(int pad, int index, int
 }
 extern "C" EMSCRIPTEN_KEEPALIVE int whirlbeak_pad_axis(int pad, int index, double value) {
     return plat::g_backend != nullptr && plat::g_backend->pad_axis(pad, index, value);
+}
+
+// The page was hidden (1) or shown again (0): the program's clock is held meanwhile.
+extern "C" EMSCRIPTEN_KEEPALIVE void whirlbeak_hold(int hidden) {
+    if (hidden != 0)
+        plat::wall_hold();
+    else
+        plat::wall_resume();
+}
+// Hands on what the program's files hold back (the recording's last line, to share it).
+extern "C" EMSCRIPTEN_KEEPALIVE void whirlbeak_flush() {
+    std::fflush(nullptr);
 }

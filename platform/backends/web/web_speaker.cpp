@@ -19,8 +19,10 @@ namespace {
 
 constexpr int kRate = sound::kRate;
 
-// Whether the page can play at all; the page starts its context after the first picture.
-EM_JS(int, web_audio_open, (), { return Module.whirlbeak.audioOpen() ? 1 : 0; });
+// Whether the page can play at all (0), or why not: 1 the browser has no AudioWorklet, 2 the
+// page came over plain http from another host, where browsers give it none. The page starts
+// its context after the first picture.
+EM_JS(int, web_audio_open, (), { return Module.whirlbeak.audioOpen(); });
 // 0: not yet running (no context, suspended, or its worklet still loading); 1: running;
 // 2: failed for good.
 EM_JS(int, web_audio_state, (), { return Module.whirlbeak.audioState(); });
@@ -39,9 +41,15 @@ class WebSpeaker final : public Speaker {
     ~WebSpeaker() override { close(); }
 
     bool open(std::string& why) override {
-        if (!web_audio_open()) {
-            why = "no Web Audio worklet in this browser (it needs https or localhost)";
-            return false;
+        switch (web_audio_open()) {
+            case 0:
+                break;
+            case 2:
+                why = "sound needs the page over https or from localhost";
+                return false;
+            default:
+                why = "this browser has no Web Audio worklet";
+                return false;
         }
         g_live = this;
         return true;
@@ -51,7 +59,10 @@ class WebSpeaker final : public Speaker {
         if (g_live != this) return;
         pump_to(c.at);
         tone_.change(c);
+        sounding_ = c.hz != 0;
     }
+    // Whether a tone sounds: in silence nothing needs handing on before the next change.
+    bool sounding() const { return sounding_; }
 
     bool lost() const override { return g_live == this && web_audio_state() == 2; }
 
@@ -92,6 +103,7 @@ class WebSpeaker final : public Speaker {
     sound::ToneRenderer tone_;
     std::vector<std::int16_t> buf_;  // rendered, not yet handed on; its first sample is first_
     std::int64_t first_ = 0;
+    bool sounding_ = false;
 };
 
 }  // namespace
@@ -100,6 +112,7 @@ namespace web {
 double pump_speaker(double now_ms) {
     if (g_live == nullptr) return std::numeric_limits<double>::infinity();
     g_live->pump_to(sound::sample_at(now_ms));
+    if (!g_live->sounding()) return std::numeric_limits<double>::infinity();
     return 25.0;  // the worklet's margin less its batch, and room for a late timer
 }
 }  // namespace web

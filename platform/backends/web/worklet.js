@@ -27,6 +27,12 @@ class WhirlbeakSpeaker extends AudioWorkletProcessor {
       const m = e.data;
       if (m.mute !== undefined) this.muted = m.mute;
       if (m.watch !== undefined) this.watching = m.watch;
+      if (m.flush) {  // the context was suspended: what was queued is stale
+        this.queue = [];
+        this.head = 0;
+        this.buffered = 0;
+        this.playing = false;
+      }
       if (m.samples) {
         this.queue.push(m);
         this.buffered += m.samples.length;

@@ -176,7 +176,6 @@ class WindowBackend final : public Backend {
     }
 
     Stop stop() const override { return quit_ ? Stop::closed : Stop::none; }
-    bool real_time() const override { return true; }
 
   private:
     bool fail(std::string& why, const char* what) {
@@ -196,12 +195,11 @@ class WindowBackend final : public Backend {
         if (!fullscreen_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
             usable.h > 0 && (w > usable.w || h > usable.h)) {
             const window::Box fit = window::fit_4x3(usable.w, usable.h);
-            if (host_.tell)
-                host_.tell("warning: --scale=" + std::to_string(scale_) + ": a window of " +
-                           std::to_string(w) + "x" + std::to_string(h) +
-                           " does not fit the screen (" + std::to_string(usable.w) + "x" +
-                           std::to_string(usable.h) + " free); it opens at " +
-                           std::to_string(fit.w) + "x" + std::to_string(fit.h));
+            host_.tell("warning: --scale=" + std::to_string(scale_) + ": a window of " +
+                       std::to_string(w) + "x" + std::to_string(h) + " does not fit the screen (" +
+                       std::to_string(usable.w) + "x" + std::to_string(usable.h) +
+                       " free); it opens at " + std::to_string(fit.w) + "x" +
+                       std::to_string(fit.h));
             w = fit.w;
             h = fit.h;
             fitted = true;
@@ -293,12 +291,10 @@ class WindowBackend final : public Backend {
     }
 
     // Shows the visual page when it, or which page is visual, changed since the last picture,
-    // or when the window needs repainting.
-    void present() { present_surface(); }
-
-    // The window surface: only the rectangles of the page that differ from the copy last
-    // shown are scaled and sent; the whole window after a resize or a page switch.
-    void present_surface() {
+    // or when the window needs repainting: on the window surface, only the rectangles of the
+    // page that differ from the copy last shown are scaled and sent; the whole window after a
+    // resize or a page switch.
+    void present() {
         Screen& screen = host_.screen;
         const int visual = screen.visual();
         const Rect box = screen.take_dirty(visual);

@@ -1,5 +1,4 @@
-// Draws the desktop icon: the game's own helicopter, turned left by one step of its own, drawn
-// by the program's renderer on the headless backend, then scaled as the window shows it (each pixel
+// Draws the desktop icon (icon_sprite.h), then scales it as the window shows it (each pixel
 // 2.4 times as tall as wide) into a square RGBA PNG with a transparent background.
 //   whirlbeak_icon OUT.png SIZE
 #include <png.h>
@@ -9,18 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "chopper/chopper.h"
-#include "platform/dos/graphics.h"
-#include "platform/dos/graphics_binding.h"
-#include "platform/dos/start.h"
-#include "platform/render/palette.h"
-
-namespace {
-
-constexpr int kX = 310, kY = 100;  // where the helicopter stands after one step left
-constexpr int kBackground = 3;     // the sky: made transparent
-
-}  // namespace
+#include "dist/icon_sprite.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
@@ -32,19 +20,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "whirlbeak_icon: SIZE must be 16 to 1024\n");
         return 2;
     }
-    char name[] = "whirlbeak_icon", video[] = "--video=headless";
-    char* args[] = {name, video, nullptr};
-    plat::start(2, args);
-    std::int16_t driver = 9, mode = 0;
-    initgraph(&driver, &mode, "");
-    setfillstyle(1, kBackground);
-    bar(0, 0, getmaxx(), getmaxy());
-    chopper* helicopter = new chopper(kX + 10, kY);
-    helicopter->move(1);
-    const plat::Screen& screen = *plat::graphics_screen();
+    const plat::Screen& screen = icon::draw_helicopter("whirlbeak_icon");
 
-    // The sprite's box: columns x-10..x+20, rows y-5..y+4, shown 2.4 times as tall per pixel.
-    const double x0 = kX - 10, w = 31, y0 = kY - 5, h = 10;
+    // The sprite's box, shown 2.4 times as tall per pixel.
+    const double x0 = icon::kLeft, w = icon::kWidth, y0 = icon::kTop, h = icon::kHeight;
     const double px = (size - 2) / std::max(w, h * 2.4);  // output pixels per page column
     const double py = px * 2.4;
     const double left = (size - w * px) / 2, top = (size - h * py) / 2;
@@ -55,7 +34,7 @@ int main(int argc, char** argv) {
             const double fx = (u + 0.5 - left) / px, fy = (v + 0.5 - top) / py;
             if (fx < 0 || fy < 0 || fx >= w || fy >= h) continue;
             const int c = screen.page(0).at(static_cast<int>(x0 + fx), static_cast<int>(y0 + fy));
-            if (c == kBackground) continue;
+            if (c == icon::kBackground) continue;
             unsigned char* o = &rgba[(static_cast<std::size_t>(v) * size + u) * 4];
             o[0] = plat::kPalette[c][0];
             o[1] = plat::kPalette[c][1];
@@ -85,6 +64,5 @@ int main(int argc, char** argv) {
         png_write_row(png, &rgba[static_cast<std::size_t>(v) * size * 4]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    delete helicopter;
     return std::fclose(f) == 0 ? 0 : 1;
 }

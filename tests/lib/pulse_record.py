@@ -2,7 +2,7 @@
 """Records a PulseAudio source with parec to a raw file (48 kHz, mono, s16le) and logs when
 each block arrived, on the monotonic clock, so that the recording can be placed in time.
 
-    record.py SOURCE RAW LOG      (ends on SIGTERM or SIGINT; ends parec by its pid)
+    pulse_record.py SOURCE RAW LOG      (ends on SIGTERM or SIGINT; ends parec by its pid)
 LOG lines: "MONOTONIC_NS BYTES_SO_FAR".
 """
 import os

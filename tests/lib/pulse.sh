@@ -1,15 +1,13 @@
-# A private PulseAudio server for the sound tests (sourced after tests/reliability/lib.sh, with
-# `work` set): a null sink recorded from its monitor, reached through a socket in the work folder.
-# Nothing of the user's is touched: HOME, XDG_RUNTIME_DIR and PulseAudio's folders point into
-# the work folder, and every process started here is ended by its pid.
-
-sound_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# A private PulseAudio server for the sound tests and benchmarks (sourced; sources common.sh): a
+# null sink recorded from its monitor, reached through a socket in the work folder. Nothing of
+# the user's is touched: HOME, XDG_RUNTIME_DIR and PulseAudio's folders point into the work
+# folder, and every process started here is ended by its pid.
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # start_pulse: the server with the sink "whirl" (48 kHz mono) as the default; skips (77) only
 # when the server cannot start here.
 start_pulse() {
-  command -v pulseaudio >/dev/null && command -v parec >/dev/null && command -v pactl >/dev/null ||
-    fail "pulseaudio and pulseaudio-utils are not installed (tools/install-deps.sh test)"
+  need pulseaudio parec pactl
   export HOME=$work/home XDG_RUNTIME_DIR=$work/run
   export PULSE_RUNTIME_PATH=$work/run/pulse PULSE_STATE_PATH=$work/pulse-state
   export PULSE_SERVER=unix:$work/run/native PULSE_CLIENTCONFIG=$work/client.conf
@@ -26,13 +24,12 @@ PA
     --disable-shm=yes --log-level="${pulse_log_level:-info}" --log-time=yes --log-target="file:$work/pulse.log" >"$work/pulse.out" 2>&1 &
   pulse_pid=$!
   at_exit "kill $pulse_pid; wait $pulse_pid"
-  local _
-  for _ in $(seq 200); do
-    pactl info >/dev/null 2>&1 && return 0
-    running "$pulse_pid" || skip "pulseaudio cannot start: $(tail -n 3 "$work/pulse.out" "$work/pulse.log")"
-    sleep 0.05
-  done
-  skip "pulseaudio did not answer within 10 s: $(tail -n 3 "$work/pulse.log")"
+  within 10 pulse_up || skip "pulseaudio did not answer within 10 s: $(tail -n 3 "$work/pulse.log")"
+}
+pulse_up() {
+  pactl info >/dev/null 2>&1 && return 0
+  running "$pulse_pid" || skip "pulseaudio cannot start: $(tail -n 3 "$work/pulse.out" "$work/pulse.log")"
+  return 1
 }
 
 # alsa_through_pulse: ALSA's default device is the pulse plugin (libasound2-plugins).
@@ -45,7 +42,7 @@ alsa_through_pulse() {
 # start_recording NAME: the sink's monitor to NAME.raw (arrival times in NAME.log); returns once
 # 0.3 s have been recorded, as the first data of an idle sink's monitor can take seconds.
 start_recording() {
-  python3 "$sound_dir/record.py" whirl.monitor "$work/$1.raw" "$work/$1.log" 2>"$work/$1.err" &
+  python3 "$lib_dir/pulse_record.py" whirl.monitor "$work/$1.raw" "$work/$1.log" 2>"$work/$1.err" &
   rec_pid=$!
   at_exit "kill $rec_pid; wait $rec_pid"
   recorded_enough() { [[ -s $work/$1.raw && $(stat -c %s "$work/$1.raw") -ge 28800 ]]; }
