@@ -12,7 +12,7 @@
 # Exit 0 passed, 1 failed, 77 skipped (only when sway, wtype or grim is not installed).
 set -u
 case_name=$1 bin=$2 shotcmp=$3 work=$4
-source "$(dirname "$0")/../reliability/lib.sh"
+source "$(dirname "$0")/../lib/common.sh"
 source "$(dirname "$0")/../lib/wayland.sh"
 fresh_workdir
 for tool in wtype grim swaymsg; do
