@@ -12,8 +12,7 @@
 #   pipewire_xruns: the cycles in which a stream did not deliver in time (underruns), by the
 #     server's own log; needs pipewire_debug=3 (its info level) when the session starts.
 
-_pw_fail() { if declare -F fail >/dev/null; then fail "$@"; else echo "FAIL: $*" >&2; exit 1; fi; }
-_pw_skip() { if declare -F skip >/dev/null; then skip "$@"; else echo "SKIP: $*" >&2; exit 77; fi; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 pipewire_pids=()
 # _pw_start LOG PROGRAM ARGS...: in the background, its pid kept.
@@ -28,18 +27,18 @@ _pw_wait() {  # _pw_wait WHAT COMMAND...: up to 10 s, while every process lives
   for _ in $(seq 200); do
     "${@:2}" && return 0
     for p in "${pipewire_pids[@]}"; do
-      kill -0 "$p" 2>/dev/null || _pw_fail "$1: a PipeWire process ended: $(tail -n 3 "$work"/pw-*.log)"
+      kill -0 "$p" 2>/dev/null || fail "$1: a PipeWire process ended: $(tail -n 3 "$work"/pw-*.log)"
     done
     sleep 0.05
   done
-  _pw_fail "timed out waiting for $1: $(tail -n 3 "$work"/pw-*.log)"
+  fail "timed out waiting for $1: $(tail -n 3 "$work"/pw-*.log)"
 }
 
 start_pipewire() {
   local tool
   for tool in pipewire wireplumber pipewire-pulse dbus-daemon pw-top pactl parec; do
     command -v "$tool" >/dev/null ||
-      _pw_skip "$tool is not installed (pipewire, pipewire-bin, wireplumber, pipewire-pulse, dbus-daemon, pulseaudio-utils; tools/install-deps.sh test)"
+      skip "$tool is not installed (pipewire, pipewire-bin, wireplumber, pipewire-pulse, dbus-daemon, pulseaudio-utils; tools/install-deps.sh test)"
   done
   export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
   export XDG_STATE_HOME=$work/state XDG_DATA_HOME=$work/data
@@ -49,7 +48,7 @@ start_pipewire() {
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
   echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
-  declare -F at_exit >/dev/null && at_exit stop_pipewire
+  at_exit stop_pipewire
   _pw_start "$work/pw-dbus.log" dbus-daemon --session --nofork --nopidfile --nosyslog \
     --address="$DBUS_SESSION_BUS_ADDRESS"
   _pw_wait "the session bus" test -S "$work/run/bus"
@@ -59,7 +58,7 @@ start_pipewire() {
   _pw_start "$work/pw-pulse.log" env PIPEWIRE_DEBUG="${pipewire_debug:-2}" pipewire-pulse
   _pw_wait "PipeWire's PulseAudio server" eval 'pactl info >/dev/null 2>&1'
   pactl load-module module-null-sink sink_name=whirl rate=48000 channels=1 format=s16le \
-    >/dev/null || _pw_fail "cannot make the null sink: $(tail -n 3 "$work/pw-pulse.log")"
+    >/dev/null || fail "cannot make the null sink: $(tail -n 3 "$work/pw-pulse.log")"
   _pw_wait "the null sink" eval 'pactl set-default-sink whirl 2>/dev/null'
 }
 

@@ -13,8 +13,7 @@
 #   sway_msg ARGS...: swaymsg to this compositor.
 #   sway_window_rect: "X Y W H" of the program's window (its content, in output pixels).
 
-_wl_fail() { if declare -F fail >/dev/null; then fail "$@"; else echo "FAIL: $*" >&2; exit 1; fi; }
-_wl_skip() { if declare -F skip >/dev/null; then skip "$@"; else echo "SKIP: $*" >&2; exit 77; fi; }
+source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # The account sway runs as when the test runs as root: "user:group".
 _wl_account() {
@@ -23,7 +22,7 @@ _wl_account() {
     useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$u" \
       2>/dev/null || u=nobody
   fi
-  getent passwd "$u" >/dev/null || _wl_fail "no unprivileged user to run sway as"
+  getent passwd "$u" >/dev/null || fail "no unprivileged user to run sway as"
   echo "$(id -u "$u"):$(id -g "$u")"
 }
 
@@ -37,16 +36,16 @@ start_sway() {
       --scale=*) scale=${a#--scale=} ;;
       --size=*) size=${a#--size=} ;;
       --csd) csd=1 ;;
-      *) _wl_fail "start_sway: unknown option $a" ;;
+      *) fail "start_sway: unknown option $a" ;;
     esac
   done
-  command -v sway >/dev/null || _wl_skip "sway is not installed (tools/install-deps.sh test)"
+  command -v sway >/dev/null || skip "sway is not installed (tools/install-deps.sh test)"
   [[ $xwayland == disable ]] || command -v Xwayland >/dev/null ||
-    _wl_skip "Xwayland is not installed (tools/install-deps.sh test)"
+    skip "Xwayland is not installed (tools/install-deps.sh test)"
   # The runtime folder lives under /tmp: the socket's path must stay short, and the folder must
   # be reachable by sway's user whatever the caller's folders allow.
   local run
-  run=$(mktemp -d /tmp/whirlbeak-wl-XXXXXX) || _wl_fail "cannot make a runtime folder"
+  run=$(mktemp -d /tmp/whirlbeak-wl-XXXXXX) || fail "cannot make a runtime folder"
   ln -sfn "$run" "$dir/wayland-run"
   {
     echo "output HEADLESS-1 mode $size position 0 0 scale $scale"
@@ -70,7 +69,7 @@ start_sway() {
     WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 WLR_HEADLESS_OUTPUTS=1 \
     "${as[@]}" sway --config "$run/config" >"$dir/sway.log" 2>&1 &
   sway_pid=$!
-  declare -F at_exit >/dev/null && at_exit "stop_sway; rm -rf '$run'"
+  at_exit "stop_sway; rm -rf '$run'"
   export XDG_RUNTIME_DIR=$run
   unset DISPLAY WAYLAND_DISPLAY SDL_VIDEODRIVER
   local _ sock
@@ -81,10 +80,10 @@ start_sway() {
       export SWAYSOCK WAYLAND_DISPLAY=$sock
       break
     fi
-    kill -0 "$sway_pid" 2>/dev/null || _wl_fail "sway cannot start: $(tail -n 5 "$dir/sway.log")"
+    kill -0 "$sway_pid" 2>/dev/null || fail "sway cannot start: $(tail -n 5 "$dir/sway.log")"
     sleep 0.05
   done
-  [[ -n ${WAYLAND_DISPLAY:-} ]] || _wl_fail "sway did not answer within 10 s: $(tail -n 5 "$dir/sway.log")"
+  [[ -n ${WAYLAND_DISPLAY:-} ]] || fail "sway did not answer within 10 s: $(tail -n 5 "$dir/sway.log")"
   if [[ $xwayland == enable ]]; then
     # Sway gives the X display it made for Xwayland to the programs it starts.
     rm -f "$run/display"
@@ -95,7 +94,7 @@ start_sway() {
       [[ -s $run/display ]] && read -r x XAUTHORITY <"$run/display" && break
       sleep 0.05
     done
-    [[ $x == :* ]] || _wl_fail "sway did not say its Xwayland display: $(tail -n 5 "$dir/sway.log")"
+    [[ $x == :* ]] || fail "sway did not say its Xwayland display: $(tail -n 5 "$dir/sway.log")"
     export DISPLAY=$x
     # Xwayland lets in only its own user: under root, root is let in as well (by sway's user).
     if ((${#as[@]})); then
@@ -113,7 +112,7 @@ class Host(ctypes.Structure):
 who = Interpreted(9, 4, b"localuser", b"root")
 host = Host(5, ctypes.sizeof(who), ctypes.cast(ctypes.pointer(who), ctypes.c_void_p))  # FamilyServerInterpreted
 x.XAddHost(d, ctypes.byref(host))
-x.XSync(d, 0)' || _wl_fail "cannot let root into Xwayland"
+x.XSync(d, 0)' || fail "cannot let root into Xwayland"
     fi
     if [[ -n $XAUTHORITY ]]; then export XAUTHORITY; else unset XAUTHORITY; fi
   fi
