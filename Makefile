@@ -46,8 +46,8 @@ test: check sanitize soak fuzz package-check package-root configs
 configs: test-deps
 	tools/configs.sh $(JOBS)
 
-# The suite alone (unit, headless, window under Xvfb, terminal under tmux, the speaker through
-# PulseAudio, the browser page in headless Chromium).
+# The suite alone (unit, headless, window under Xvfb and sway, terminal under tmux, the speaker
+# through PulseAudio and PipeWire, the browser page in headless Chromium).
 check: test-deps
 	$(compile)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) 2>&1 | tee ctest.log; exit $${PIPESTATUS[0]}

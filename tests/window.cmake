@@ -24,7 +24,7 @@ target_link_libraries(window_shotcmp PRIVATE whirlbeak_platform whirlbeak_png_re
 add_executable(window_driver ${CMAKE_CURRENT_LIST_DIR}/window/driver.cpp)
 target_link_libraries(window_driver PRIVATE whirlbeak_platform SDL2::SDL2 X11::X11)
 
-foreach(script keys play close sound fullscreen depth16 gamepad gamepad_game)
+foreach(script keys play close sound fullscreen frame depth16 gamepad gamepad_game)
   add_test(NAME window_e2e_${script}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window/e2e.sh ${script}
             $<TARGET_FILE:whirlbeak> $<TARGET_FILE:window_driver>
@@ -44,3 +44,14 @@ add_test(NAME window_sound_slow_device
 set_tests_properties(window_sound_slow_device PROPERTIES TIMEOUT 60)
 add_executable(window_gamepad_game ${CMAKE_CURRENT_LIST_DIR}/window/gamepad_game.cpp)
 target_link_libraries(window_gamepad_game PRIVATE whirlbeak_in_process SDL2::SDL2)
+
+# The window on a Wayland compositor of the test's own (sway, headless; tests/lib/wayland.sh).
+# 77: sway, wtype or grim is not installed (and only then).
+foreach(case native fit xwayland hidpi csd)
+  add_test(NAME window_wayland_${case}
+    COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window/wayland_e2e.sh ${case}
+            $<TARGET_FILE:whirlbeak> $<TARGET_FILE:window_shotcmp>
+            ${CMAKE_CURRENT_BINARY_DIR}/window_wayland_${case})
+  set_tests_properties(window_wayland_${case} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 120
+                       RESOURCE_LOCK window_e2e_cpu)
+endforeach()

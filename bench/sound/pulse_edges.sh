@@ -3,11 +3,22 @@
 # 1 ms of the trace (p95) from the very first one, tone lengths within 0.3 ms, latency from the
 # call to the sink at most 30 ms, and no underrun with four busy cores beside it; natively and
 # through ALSA's pulse plugin. Prints one line of figures per case and a verdict for each goal.
-#   pulse_edges.sh BUILD_DIR [RUNS]      (RUNS of each case, 2 unless given)
+#   pulse_edges.sh [--server=pulseaudio|pipewire] BUILD_DIR [RUNS]   (RUNS of each case, 2 unless
+#                                                                    given)
+# On PulseAudio the paths are SDL's pulseaudio driver and ALSA's pulse plugin; on PipeWire, the
+# driver the program picks (SDL's pipewire), SDL's pulseaudio driver into PipeWire's PulseAudio
+# server and ALSA's pulse plugin into it. Underruns are the server's own count: PulseAudio's
+# "Implicit underrun" lines, PipeWire's "client too slow" cycles.
 # Edges are timed on the monotonic clock, the sink's recording placed on it by the arrival times
 # of its blocks (a null sink's clock runs a little off the monotonic one); the figures at the
 # sink's nominal rate are printed beside them.
 set -u
+server=pulseaudio
+if [[ ${1:-} == --server=* ]]; then
+  server=${1#--server=}
+  shift
+fi
+[[ $server == pulseaudio || $server == pipewire ]] || { echo "unknown server $server" >&2; exit 2; }
 build=$(cd "$1" && pwd) runs=${2:-2}
 here=$(cd "$(dirname "$0")" && pwd)
 tests=$here/../../tests
@@ -17,8 +28,20 @@ source "$tests/lib/pulse.sh"
 at_exit "rm -rf '$work'"
 cd "$work" || exit 1
 start_xvfb
-# Underruns are logged at the debug level, and one when a stream ends.
-pulse_log_level=debug start_pulse
+if [[ $server == pipewire ]]; then
+  source "$tests/lib/pipewire.sh"
+  # The server's info level logs the cycles a stream missed.
+  pipewire_debug=3 start_pipewire
+  paths="pipewire native alsa"
+  underruns() { pipewire_xruns; }
+  ended=0  # a stream's end is no missed cycle
+else
+  # Underruns are logged at the debug level, and one when a stream ends.
+  pulse_log_level=debug start_pulse
+  paths="native alsa"
+  underruns() { grep -c 'Implicit underrun' "$work/pulse.log"; }
+  ended=2  # two streams ended: the game's and the engine's
+fi
 edges=$tests/sound/edges.py
 keys="wait:300 ENTER wait:2500 $(printf 'DOWN %.0s' $(seq 11)) wait:4000 UP wait:2500 ESC"
 
@@ -36,7 +59,6 @@ unload() {
   for p in "${busy[@]}"; do kill "$p"; wait "$p" 2>/dev/null; done
   busy=()
 }
-underruns() { grep -c 'Implicit underrun' "$work/pulse.log"; }
 
 bad=0
 verdict() {  # verdict NAME FIGURES EXPR
@@ -47,17 +69,19 @@ print('   %-44s %s' % (sys.argv[3], 'met' if ok else 'MISSED'))
 sys.exit(0 if ok else 1)" "$2" "$3" "$1" || bad=1
 }
 
-for path in native alsa; do
-  if [[ $path == alsa ]]; then
-    alsa_through_pulse
-    export SDL_AUDIODRIVER=alsa
-  else
-    export SDL_AUDIODRIVER=pulseaudio
-  fi
+for path in $paths; do
+  case $path in
+    alsa)
+      alsa_through_pulse
+      export SDL_AUDIODRIVER=alsa
+      ;;
+    native) export SDL_AUDIODRIVER=pulseaudio ;;
+    pipewire) unset SDL_AUDIODRIVER ;;  # the program's own pick
+  esac
   for state in idle busy; do
     [[ $state == busy ]] && load
     for run in $(seq "$runs"); do
-      name=$path-$state-$run
+      name=$server-$path-$state-$run
       before=$(underruns)
       start_recording "$name-game"
       "$build/whirlbeak" --video=window --audio=on --volume=50 --trace="$name.txt" --keys="$keys" \
@@ -71,7 +95,7 @@ for path in native alsa; do
       stop_recording
       engine=$(python3 "$edges" --events "$name.events" --rec "$name-engine.raw" \
         --log "$name-engine.log" --monotonic --json)
-      under=$(($(underruns) - before - 2))  # two streams ended: the game's and the engine's
+      under=$(($(underruns) - before - ended))
       echo "$name game:   $game"
       echo "$name game at the sink's nominal rate: $nominal"
       echo "$name engine: $engine"

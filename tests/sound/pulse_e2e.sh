@@ -6,7 +6,10 @@
 # and its pauses do not feel it. Case underrun: through ALSA, the game is stopped three times in
 # flight so that the device runs dry; the sound library's own complaint stays off the screen.
 #   pulse_e2e.sh CASE WHIRLBEAK WORKDIR      CASE: native | alsa (ALSA through the pulse plugin)
-#                                                  | lost | underrun
+#                                                  | lost | underrun | dead (no server answers)
+#                                                  | pipewire (SDL's PipeWire driver, picked by
+#                                                  default) | pipewire_pulse (PulseAudio's
+#                                                  driver into PipeWire's PulseAudio server)
 # Exit 0 passed, 1 failed, 77 skipped (Xvfb or the sound server cannot start here).
 # The bounds are loose enough for a busy machine, yet a few milliseconds of systematic error
 # or a stream that slews fail; bench/sound/pulse_edges.sh measures against the goals.
@@ -17,9 +20,33 @@ source "$(dirname "$0")/../lib/pulse.sh"
 sound_dir=$(cd "$(dirname "$0")" && pwd)
 fresh_workdir
 start_xvfb
-start_pulse
+if [[ $case_name == dead ]]; then
+  # PULSE_SERVER at a socket no server listens on, and no PipeWire: the one warning says what
+  # each driver tried answered.
+  export HOME=$work XDG_RUNTIME_DIR=$work/run PULSE_SERVER=unix:$work/dead.sock
+  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  unset SDL_AUDIODRIVER PIPEWIRE_REMOTE
+  "$bin" --video=window --audio=auto --keys="wait:100 ENTER wait:100 ESC" 2>dead.err ||
+    fail "status $? with no sound server: $(cat dead.err)"
+  [[ $(wc -l <dead.err) == 1 ]] || fail "want one line, got: $(cat dead.err)"
+  for driver in pipewire pulseaudio alsa; do
+    grep -Eq "^whirlbeak: warning: no sound device: (.*; )?$driver: [^;]+(; .*)?; playing silently\$" \
+      dead.err || fail "the warning does not say what $driver answered: $(cat dead.err)"
+  done
+  echo "PASS: $case_name ($(cat dead.err))"
+  exit 0
+fi
+case $case_name in
+pipewire*)
+  source "$(dirname "$0")/../lib/pipewire.sh"
+  start_pipewire
+  ;;
+*) start_pulse ;;
+esac
 case $case_name in
 native) export SDL_AUDIODRIVER=pulseaudio ;;
+pipewire) unset SDL_AUDIODRIVER ;;  # the default picks SDL's PipeWire driver
+pipewire_pulse) export SDL_AUDIODRIVER=pulseaudio ;;
 alsa)
   alsa_through_pulse
   export SDL_AUDIODRIVER=alsa
@@ -82,6 +109,15 @@ start_recording rec
 "$bin" --video=window --audio=on --volume=50 --trace=trace.txt --keys="$keys" >game.out 2>game.err &
 game=$!
 at_exit "kill -KILL $game"
+if [[ $case_name == pipewire* ]]; then
+  # Which way the stream came: PipeWire's PulseAudio server marks the streams it carries.
+  stream() { pactl list sink-inputs | grep -q 'application.name = "Whirlbeak"'; }
+  wait_for "the game's stream" 20 stream
+  api=$(pactl list sink-inputs | grep -c 'client.api = "pipewire-pulse"')
+  want=0
+  [[ $case_name == pipewire_pulse ]] && want=1
+  ((api == want)) || fail "the stream went the wrong way: $(pactl list sink-inputs)"
+fi
 reap "$game" 60
 stop_recording
 ((status == 0)) || fail "the game ended with status $status: $(cat game.err)"

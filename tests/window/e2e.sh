@@ -2,7 +2,7 @@
 # The real program in a window under Xvfb, typed into with xdotool, photographed with import and
 # compared with headless shots of the same keys.
 #   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR GAMEPAD_GAME
-#     CASE: keys | play | close | sound | fullscreen | depth16 | gamepad | gamepad_game
+#     CASE: keys | play | close | sound | fullscreen | frame | depth16 | gamepad | gamepad_game
 # Exit 0 passed, 1 failed, 77 skipped (only when Xvfb cannot start).
 set -u
 case_name=$1 bin=$2 driver=$3 xclose=$4 shotcmp=$5 work=$6 gamepad_game=${7:-}
@@ -211,6 +211,16 @@ fullscreen)
   await exact ref_title.png full_again.png
   keys F11
   within 10 sized 1280x960 || fail "F11 again: the window is ${WIDTH}x$HEIGHT"
+  # Asked to grow far past the screen, the window stays within it, and so does what it draws.
+  xdotool windowsize "$window" 10000 10000 || fail "xdotool windowsize failed"
+  within 10 eval '! sized 1280x960' || fail "the window did not grow"
+  sized_at_most() { eval "$(xdotool getwindowgeometry --shell "$window")"; ((WIDTH <= 1600 && HEIGHT <= 1200)); }
+  within 10 sized_at_most || fail "asked for 10000x10000, the window is ${WIDTH}x$HEIGHT"
+  rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$game_pid/status")
+  echo "resident after the resize: $rss KiB"
+  ((rss < 100000)) || fail "the window takes $rss KiB after the resize"
+  xdotool windowsize "$window" 1280 960 || fail "xdotool windowsize failed"
+  within 10 sized 1280x960 || fail "the window did not shrink back: ${WIDTH}x$HEIGHT"
   xdotool windowminimize --sync "$window" || fail "xdotool windowminimize failed"
   xdotool windowactivate --sync "$window" || fail "xdotool windowactivate failed"
   await exact ref_title.png restored.png
@@ -223,6 +233,25 @@ fullscreen)
   keys Escape
   finish
   expect_eq "$(trace_keys trace.txt)" "13 27 " "keys read by the game"
+  ;;
+frame)
+  # A first size too large for the screen is fitted with the window manager's frame: the
+  # picture and the frame's title bar, all of it on the screen.
+  start_wm
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
+  start "$bin" --video=window --audio=off --scale=3
+  on_screen() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -dc '0-9 ' | tr -s ' ')
+    [[ -n ${bottom:-} ]] && ((top > 0 && X - left >= 0 && Y - top >= 0 && X + WIDTH + right <= 1600 &&
+      Y + HEIGHT + bottom <= 1200))
+  }
+  within 10 on_screen ||
+    fail "the frame is off the screen: ${WIDTH}x$HEIGHT at $X,$Y, extents $left $right $top $bottom"
+  echo "the window: ${WIDTH}x$HEIGHT at $X,$Y inside a frame of $left $right $top $bottom"
+  await exact ref_title.png win_title.png
+  keys Return Escape
+  finish
   ;;
 depth16)
   # The same pictures on a 16-bit display, each colour as near as its pixels can hold it, and

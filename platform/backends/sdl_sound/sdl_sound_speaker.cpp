@@ -13,6 +13,7 @@
 #include <cstring>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/run/clock.h"
@@ -80,25 +81,33 @@ class SdlSpeaker final : public Speaker {
     bool open(std::string& why) override {
         if (dev_ != 0) return true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Whirlbeak");
         setenv("PULSE_LATENCY_MSEC", "20", 0);  // unless the user chose one
         QuietStderr quiet;
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-            why = std::string("no sound device: ") + SDL_GetError();
-            return false;
-        }
-        SDL_AudioSpec want{};
-        want.freq = kRate;
-        want.format = AUDIO_S16SYS;
-        want.channels = 1;
-        want.samples = samples_wanted();
-        want.callback = &SdlSpeaker::callback;
-        want.userdata = this;
+        // Each driver in turn until one opens a device; what each answered makes the reason
+        // when none does.
+        std::string answers;
         SDL_AudioSpec have{};
-        // SDL converts to whatever the device wants; the wave is made at 48 kHz mono.
-        dev_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        for (const std::string& driver : audio_drivers()) {
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
+            std::string error;
+            if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+                error = SDL_GetError();
+            } else if ((dev_ = open_device(have)) == 0) {
+                error = SDL_GetError();
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            }
+            if (dev_ != 0) break;
+            // (Some drivers begin their messages with their own name.)
+            if (error.size() > driver.size() + 2 &&
+                SDL_strncasecmp(error.c_str(), driver.c_str(), driver.size()) == 0 &&
+                error.compare(driver.size(), 2, ": ") == 0)
+                error.erase(0, driver.size() + 2);
+            answers += (answers.empty() ? "" : "; ") + driver + ": " +
+                       (error.empty() ? "no device" : error);
+        }
         if (dev_ == 0) {
-            why = std::string("no sound device: ") + SDL_GetError();
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            why = "no sound device: " + (answers.empty() ? "no sound driver" : answers);
             return false;
         }
         // The program's clock is played one buffer and a guard behind the device's line, so
@@ -134,6 +143,45 @@ class SdlSpeaker final : public Speaker {
 
   private:
     static constexpr std::size_t kMaxPending = 100000;
+
+    // The drivers to try: the user's SDL_AUDIODRIVER list, else SDL's own order with PipeWire's
+    // first (SDL 2.26 tries PulseAudio first, which on a PipeWire desktop goes through its
+    // PulseAudio server with a higher latency). A driver whose server does not answer fails at
+    // once, so the next is tried.
+    static std::vector<std::string> audio_drivers() {
+        std::vector<std::string> out;
+        if (const char* env = std::getenv("SDL_AUDIODRIVER"); env != nullptr && *env != 0) {
+            std::string list = env;
+            for (std::size_t at = 0; at <= list.size();) {
+                const std::size_t comma = std::min(list.find(',', at), list.size());
+                if (comma > at) out.push_back(list.substr(at, comma - at));
+                at = comma + 1;
+            }
+            return out;
+        }
+        for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i) {
+            const std::string d = SDL_GetAudioDriver(i);
+            // SDL picks these two only by name: no sound reaches anyone through them.
+            if (d == "disk" || d == "dummy") continue;
+            if (d == "pipewire")
+                out.insert(out.begin(), d);
+            else
+                out.push_back(d);
+        }
+        return out;
+    }
+
+    SDL_AudioDeviceID open_device(SDL_AudioSpec& have) {
+        SDL_AudioSpec want{};
+        want.freq = kRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 1;
+        want.samples = samples_wanted();
+        want.callback = &SdlSpeaker::callback;
+        want.userdata = this;
+        // SDL converts to whatever the device wants; the wave is made at 48 kHz mono.
+        return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    }
 
     static void SDLCALL callback(void* self, Uint8* stream, int len) {
         static_cast<SdlSpeaker*>(self)->fill(reinterpret_cast<std::int16_t*>(stream),

@@ -8,10 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backends/window/window_frame.h"
 #include "platform/backends/window/window_gamepads.h"
 #include "platform/backends/window/window_keys.h"
 #include "platform/backends/window/window_picture.h"
 #include "platform/backends/window/window_sdl.h"
+#include "platform/backends/window/window_wayland.h"
 #include "platform/render/palette.h"
 #include "platform/run/backend.h"
 #include "platform/run/clock.h"
@@ -105,7 +107,9 @@ class WindowBackend final : public Backend {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION,
                     driver != nullptr && std::strcmp(driver, "x11") == 0 ? "0" : "1");
         if (!create_window()) return fail(why, "cannot create the window");
-        if (SDL_GetWindowSurface(window_) == nullptr) return fail(why, "cannot draw in the window");
+        wayland_ = WaylandPicture::attach(window_);
+        if (!wayland_ && SDL_GetWindowSurface(window_) == nullptr)
+            return fail(why, "cannot draw in the window");
         SDL_StartTextInput();
         if (gamepad_) pads_.open();
         open_ = true;
@@ -125,6 +129,7 @@ class WindowBackend final : public Backend {
             return;
         }
         if (conv_) SDL_FreeSurface(conv_);
+        wayland_.reset();
         if (window_) SDL_DestroyWindow(window_);
         conv_ = nullptr;
         window_ = nullptr;
@@ -186,6 +191,7 @@ class WindowBackend final : public Backend {
         // A first size larger than the screen (its title bar out of reach) becomes the largest
         // 4:3 size that fits what the desktop leaves free.
         SDL_Rect usable{};
+        bool fitted = false;
         if (!fullscreen_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
             usable.h > 0 && (w > usable.w || h > usable.h)) {
             const window::Box fit = window::fit_4x3(usable.w, usable.h);
@@ -196,11 +202,17 @@ class WindowBackend final : public Backend {
                        std::to_string(fit.h));
             w = fit.w;
             h = fit.h;
+            fitted = true;
         }
         window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
                                    h, flags);
-        if (window_ != nullptr) SDL_SetWindowMinimumSize(window_, 160, 120);
-        return window_ != nullptr;
+        if (window_ == nullptr) return false;
+        SDL_SetWindowMinimumSize(window_, 160, 120);
+        // No larger than the largest display: what is drawn (and the memory it takes) follows
+        // the window's size, whatever a window manager would make of it.
+        window::limit_to_displays(window_, max_w_, max_h_);
+        if (fitted) window::fit_frame(window_, usable);
+        return true;
     }
 
     // The scaler writes 32-bit pixels of four 8-bit channels.
@@ -289,7 +301,7 @@ class WindowBackend final : public Backend {
         bool full = redraw_ || visual != shown_page_;
         if (box.empty() && !full && !exposed_) return;
         // The surface is made anew after a resize (and its old one freed).
-        SDL_Surface* win = SDL_GetWindowSurface(window_);
+        SDL_Surface* win = canvas();
         if (win == nullptr) return;
         if (win != surf_ || win->w != surf_w_ || win->h != surf_h_) {
             surf_ = win;
@@ -341,12 +353,35 @@ class WindowBackend final : public Backend {
                 }
             }
         }
-        if (full || exposed_) {
+        if (wayland_) {
+            if (full || exposed_ || !update_.empty())
+                wayland_->show(update_.data(), static_cast<int>(update_.size()), full || exposed_);
+        } else if (full || exposed_) {
             SDL_UpdateWindowSurface(window_);
         } else if (!update_.empty()) {
             SDL_UpdateWindowSurfaceRects(window_, update_.data(), static_cast<int>(update_.size()));
         }
         redraw_ = exposed_ = false;
+    }
+
+    // What the scaler draws into: the Wayland picture's canvas at the window's size in pixels,
+    // else the window surface.
+    SDL_Surface* canvas() {
+        // Larger than the largest display, the window is asked back once (only then drawn so).
+        int lw = 0, lh = 0;
+        SDL_GetWindowSize(window_, &lw, &lh);
+        const bool over = max_w_ > 0 && (lw > max_w_ || lh > max_h_);
+        if (over && !asked_back_) {
+            asked_back_ = true;
+            SDL_SetWindowSize(window_, std::min(lw, max_w_), std::min(lh, max_h_));
+            redraw_ = true;  // drawn whole at the next picture
+            return nullptr;
+        }
+        if (!over) asked_back_ = false;
+        if (!wayland_) return SDL_GetWindowSurface(window_);
+        int w = 0, h = 0;
+        SDL_GetWindowSizeInPixels(window_, &w, &h);
+        return w > 0 && h > 0 ? wayland_->canvas(w, h) : nullptr;
     }
 
     // The black bars beside or above and below the picture.
@@ -376,6 +411,9 @@ class WindowBackend final : public Backend {
     bool drop_text_ = false;
     unsigned typed_ = 0;
 
+    int max_w_ = 0, max_h_ = 0;  // the largest display
+    bool asked_back_ = false;    // the window was asked back within it
+    std::unique_ptr<WaylandPicture> wayland_;
     // The window surface, and the scaler's own when the window's pixels are of another kind.
     SDL_Surface* surf_ = nullptr;
     SDL_Surface* conv_ = nullptr;

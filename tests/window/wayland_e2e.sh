@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# The real program on a Wayland compositor (sway, headless, drawing with pixman), typed into with
+# wtype, photographed with grim and compared with headless shots of the same keys.
+#   wayland_e2e.sh CASE WHIRLBEAK SHOTCMP WORKDIR
+#     native:   no DISPLAY; the default backend opens a Wayland window: its picture, the keys,
+#               F11 there and back, a flight, closed by the compositor
+#     fit:      a --scale too large for the output opens at the largest 4:3 size that fits;
+#               made far larger, it stays within the output
+#     xwayland: with Xwayland on as well, the window opens through X11 as before
+#     hidpi:    an output at scale 2 and 1.5: the picture drawn at the output's own pixels
+#     csd:      decorations left to the window: the title bar drawn by libdecor's plugin
+# Exit 0 passed, 1 failed, 77 skipped (only when sway, wtype or grim is not installed).
+set -u
+case_name=$1 bin=$2 shotcmp=$3 work=$4
+source "$(dirname "$0")/../lib/common.sh"
+source "$(dirname "$0")/../lib/wayland.sh"
+fresh_workdir
+for tool in wtype grim swaymsg; do
+  command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh test)"
+done
+
+# The window's place on the output, "X Y W H", once it is mapped.
+rect=
+mapped() { rect=$(sway_window_rect) && [[ -n $rect ]]; }
+sized() { mapped && [[ $(cut -d' ' -f3-4 <<<"$rect" | tr ' ' x) == "$1" ]]; }
+shot() {
+  local x y w h
+  read -r x y w h <<<"$rect"
+  grim -g "$x,$y ${w}x$h" "$1" 2>/dev/null
+}
+# shows MODE REF SHOT: a photograph of the window, saved as SHOT, matches REF (shotcmp MODE).
+shows() { mapped && shot "$3" && "$shotcmp" "$1" "$3" "$2" 2>"$3.why"; }
+await() {
+  local tries=1000
+  while ((tries-- > 0)); do
+    shows "$@" && return 0
+    sleep 0.02
+  done
+  fail "the window never showed $2: $(cat "$3.why" 2>/dev/null)"
+}
+game=
+start() {
+  "$@" >out.txt 2>err.txt &
+  game=$!
+  at_exit "kill -KILL $game"
+  wait_for "the window to be mapped (stderr: $(cat err.txt))" 20 mapped
+}
+finish() {
+  reap "$game" 30
+  ((status == 0)) || fail "exit status $status, want 0; stderr: $(cat err.txt)"
+}
+trace_keys() { awk '$2 == "key" { printf "%s ", $3 }' "$1"; }
+expect_eq() { [[ "$1" == "$2" ]] || fail "$3: got '$1', want '$2'"; }
+# Which kind of client the window is: xdg_shell (Wayland) or xwayland.
+shell() { swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(n):
+    if n.get("app_id") == "whirlbeak" or (n.get("window_properties") or {}).get("class") == "whirlbeak":
+        yield n
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        yield from walk(c)
+print(next(walk(json.load(sys.stdin)))["shell"])'; }
+
+case $case_name in
+native)
+  start_sway "$work"
+  "$bin" --video=headless --trace=ref_trace.txt --keys="wait:10 shot:ref_title.png wait:10 ENTER
+      wait:1500 shot:ref_start.png LEFT wait:1000 shot:ref_left.png text:K wait:3000
+      shot:ref_flight.png F1 wait:1500 shot:ref_help.png ESC" || fail "headless reference run failed"
+  start "$bin" --audio=off --scale=2 --trace=trace.txt --screenshot=end.png
+  expect_eq "$(shell)" xdg_shell "the kind of window the default opens with no DISPLAY"
+  wait_for "the first size" 10 sized 1280x960
+  await exact ref_title.png win_title.png
+  # All the keys in one call: SDL 2.26 can crash when a new keyboard's keymap arrives while
+  # its window is open, and each wtype is a keyboard of its own. Each picture is awaited in the
+  # seconds before the next key.
+  wtype -s 200 -k F11 -s 2500 -k F11 -s 2500 -k Return -s 2500 -k Left -s 2500 K -s 3000 -k F1 &
+  typist=$!
+  at_exit "kill $typist"
+  wait_for "F11 to fill the output" 10 sized 1600x1200
+  await exact ref_title.png win_full.png
+  wait_for "F11 to leave full screen" 10 sized 1280x960
+  await exact ref_title.png win_back.png
+  await flight ref_start.png win_start.png
+  await flight ref_left.png win_left.png
+  await flight ref_flight.png win_flight.png
+  await exact ref_help.png win_help.png
+  reap "$typist" 10
+  swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+  finish
+  expect_eq "$(trace_keys trace.txt)" "13 0 75 75 0 59 " "keys read by the game"
+  expect_eq "$(last_event trace.txt)" "end window" "last trace line"
+  [[ $(identify -format '%wx%h' end.png) == 640x200 ]] || fail "no complete --screenshot"
+  grep -q . err.txt && fail "the window complained: $(cat err.txt)"
+  ;;
+fit)
+  start_sway "$work" --size=1280x1024
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
+  start "$bin" --video=window --audio=off --scale=3
+  wait_for "the window to fit the output" 10 sized 1280x960
+  await exact ref_title.png win_title.png
+  # Asked to grow far past the output, the window stays within it, and so does what it draws.
+  before=$(awk '/^VmRSS/ { print $2 }' "/proc/$game/status")
+  swaymsg '[app_id="whirlbeak"] resize set 10000 10000' >/dev/null
+  sleep 0.5
+  mapped
+  read -r _ _ w h <<<"$rect"
+  ((w <= 1280 && h <= 1024)) || fail "asked for 10000x10000, the window is ${w}x$h"
+  rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$game/status")
+  echo "the window at ${w}x$h after a resize to 10000x10000; resident $rss KiB, $before before"
+  ((rss < before + 30000)) || fail "the window takes $rss KiB after the resize"
+  swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+  finish
+  grep -q 'warning: --scale=3: a window of 1920x1440 does not fit the screen (1280x1024 free); it opens at 1280x960' err.txt ||
+    fail "no warning of the fit: $(cat err.txt)"
+  ;;
+xwayland)
+  start_sway "$work" --xwayland
+  [[ -n ${DISPLAY:-} && -n ${WAYLAND_DISPLAY:-} ]] || fail "no DISPLAY and WAYLAND_DISPLAY"
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
+  start "$bin" --audio=off --scale=1 --trace=trace.txt
+  expect_eq "$(shell)" xwayland "the kind of window the default opens beside Xwayland"
+  await exact ref_title.png win_title.png
+  # (wtype's keymap does not reach X clients.)
+  swaymsg '[class="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+  finish
+  expect_eq "$(last_event trace.txt)" "end window" "last trace line"
+  ;;
+hidpi)
+  # An output at scale 2 (and 1.5): the picture is drawn at the output's own pixels, as sharp
+  # as at scale 1 (grim photographs the output's pixels).
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
+  for scale in 2 1.5; do
+    start_sway "$work" --scale=$scale --size=2600x2000
+    # Wayland's own log of the requests says what size the picture's buffers are.
+    WAYLAND_DEBUG=client start "$bin" --video=window --audio=off --scale=2
+    wait_for "the window's size at output scale $scale" 10 sized 1280x960
+    await exact ref_title.png "win_$scale.png"
+    got=$(identify -format '%wx%h' "win_$scale.png")
+    want=$(awk -v s="$scale" 'BEGIN { printf "%dx%d", 1280 * s, 960 * s }')
+    expect_eq "$got" "$want" "the picture's pixels at output scale $scale"
+    # The buffers have the output's pixels too, not the window's size scaled by the compositor.
+    grep -Eq "create_buffer\\(new id wl_buffer@[0-9]+, 0, ${want%x*}, ${want#*x}," err.txt ||
+      fail "no buffer of $want at output scale $scale: $(grep create_buffer err.txt | head -n 3)"
+    swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+    finish
+    stop_sway
+  done
+  ;;
+csd)
+  # The compositor leaves the decorations to the window (as GNOME's does): libdecor's plugin
+  # draws a title bar, on the output, above the picture's first row.
+  start_sway "$work" --csd
+  start "$bin" --video=window --audio=off --scale=2
+  wait_for "the picture" 20 eval 'mapped && shot win.png && python3 - win.png <<"PY"
+import subprocess, sys
+w, h = (int(v) for v in subprocess.run(["identify", "-format", "%w %h", sys.argv[1]],
+                                      capture_output=True, text=True).stdout.split())
+px = subprocess.run(["convert", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
+rows = [px[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+sky = bytes.fromhex("00aaaa")
+first = next(y for y, r in enumerate(rows) if sky in [r[i:i + 3] for i in range(0, len(r), 3)])
+band = set(r[i:i + 3] for r in rows[:first] for i in range(0, len(r), 3))
+print("title bar: %d rows above the picture, %d colours" % (first, len(band)))
+sys.exit(0 if first >= 16 and len(band) >= 2 else 1)
+PY'
+  [[ ${rect%% *} -ge 0 && $(cut -d' ' -f2 <<<"$rect") -ge 0 ]] || fail "the window is off the output: $rect"
+  swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+  finish
+  grep -q 'plugin' err.txt && fail "libdecor found no plugin: $(cat err.txt)"
+  ;;
+*) fail "unknown case $case_name" ;;
+esac
+echo "PASS: $case_name"
