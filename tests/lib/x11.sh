@@ -49,10 +49,18 @@ start_wm() {
   probe=$!
   at_exit "kill $probe"
   wait_for "the probe window" 60 probe_exists "$name"
-  within 60 wm_manages "$probe_window" ||
-    fail "the window manager did not manage a window in 60 s: the probe's properties" \
-      "$(xprop -id "$probe_window" _NET_FRAME_EXTENTS WM_STATE 2>&1 | tr '\n' ' ');" \
-      "openbox said: $(cat "$work/openbox.log")"
+  # Asked to map a window while it is still starting, openbox may take the request and never
+  # act on it (the probe stays unmapped, seen about once in ten starts on a loaded machine): a
+  # probe it has not shown within 5 s is unmapped and mapped again, asking once more.
+  local tries=12
+  until within 5 wm_manages "$probe_window"; do
+    ((--tries > 0)) ||
+      fail "the window manager did not manage a window in 60 s: the probe's properties" \
+        "$(xprop -id "$probe_window" _NET_FRAME_EXTENTS WM_STATE 2>&1 | tr '\n' ' ');" \
+        "openbox said: $(cat "$work/openbox.log")"
+    timeout 5 xdotool windowunmap --sync "$probe_window" 2>/dev/null
+    xdotool windowmap "$probe_window" 2>/dev/null
+  done
   kill "$probe"
   wait "$probe" 2>/dev/null
 }

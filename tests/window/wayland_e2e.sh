@@ -18,6 +18,17 @@ fresh_workdir
 for tool in wtype grim swaymsg; do
   command -v "$tool" >/dev/null || skip "$tool is not installed (tools/install-deps.sh test)"
 done
+# Under LeakSanitizer: SDL's Wayland driver, the EGL and decoration libraries it loads and
+# unloads again, and the fonts the decorations' title is drawn with lose a few kilobytes that
+# nothing of ours holds; they are left out here, found by whole stacks (the libraries have no
+# frame pointers), and only here.
+if [[ ${LSAN_OPTIONS:-} == *suppressions=* ]]; then
+  supp=${LSAN_OPTIONS#*suppressions=}
+  supp=${supp%%:*}
+  { cat "$supp"; printf 'leak:%s\n' libSDL2-2.0.so libwayland-client.so libfontconfig.so libpangoft2-1.0.so; } >"$work/lsan.supp"
+  export LSAN_OPTIONS=${LSAN_OPTIONS/suppressions=$supp/suppressions=$work/lsan.supp}
+  export ASAN_OPTIONS=${ASAN_OPTIONS:-}:fast_unwind_on_malloc=0
+fi
 
 # The window's place on the output, "X Y W H", once it is mapped.
 rect=
