@@ -84,9 +84,10 @@ echo "coverage: $(wc -l <"$build/profiles.txt") processes' profiles"
 llvm-profdata$llvm merge -sparse --failure-mode=all --input-files="$build/profiles.txt" \
   -o "$build/coverage.profdata"
 
-# The figures are the program's own code. llvm-cov warns of "mismatched data" for inline
+# The figures are the program's own code (dist/'s icon drawers run only at build time, as
+# tools/ does). llvm-cov warns of "mismatched data" for inline
 # functions that some programs never emit (no counters there): they count as not run.
-ignore='(^|/)(tests|bench|fuzz|tools)/|^/usr/'
+ignore='(^|/)(tests|bench|fuzz|tools|dist)/|^/usr/'
 llvm-cov$llvm report -instr-profile="$build/coverage.profdata" "${objects[@]}" \
   -ignore-filename-regex="$ignore"
 llvm-cov$llvm export -summary-only -instr-profile="$build/coverage.profdata" "${objects[@]}" \
