@@ -9,6 +9,8 @@
 #     xwayland: with Xwayland on as well, the window opens through X11 as before
 #     hidpi:    an output at scale 2 and 1.5: the picture drawn at the output's own pixels
 #     csd:      decorations left to the window: the title bar drawn by libdecor's plugin
+#     replug:   a keyboard of its own for each key (the seat's keyboard goes and comes back):
+#               every key read, the first of each new keyboard too; a held key repeats
 # Exit 0 passed, 1 failed, 77 skipped (only when sway, wtype or grim is not installed).
 set -u
 case_name=$1 bin=$2 shotcmp=$3 work=$4
@@ -179,6 +181,28 @@ PY'
   swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
   finish
   grep -q 'plugin' err.txt && fail "libdecor found no plugin: $(cat err.txt)"
+  ;;
+replug)
+  # Each wtype is a keyboard of its own, as a replugged, remote or on-screen one is: the seat's
+  # keyboard goes when it ends and comes back with the next, its first key already held when it
+  # enters the window. (Fewer keys each run than the game's 15-place buffer holds.)
+  start_sway "$work"
+  start "$bin" --audio=off --scale=1 --trace=trace.txt
+  for key in Return Left Left Left Left Left Left Left Left Left Left Escape; do
+    wtype -k $key || fail "wtype failed"
+  done
+  finish
+  expect_eq "$(trace_keys trace.txt)" "13$(printf ' 0 75%.0s' {1..10}) 27 " "keys read by the game"
+  expect_eq "$(last_event trace.txt)" "end esc" "last trace line"
+  # Held for a second: repeated at the compositor's rate (25 a second after 600 ms).
+  start "$bin" --audio=off --scale=1 --trace=held.txt
+  wtype -k Return -P Left -s 1000 -p Left -k Escape || fail "wtype failed"
+  finish
+  keys=$(trace_keys held.txt)
+  held=$(grep -o ' 0 75' <<<" $keys" | wc -l)
+  echo "a key held for 1 s read $held times"
+  ((held >= 5)) || fail "a key held for 1 s was read $held times: '$keys'"
+  [[ $keys == "13 "*" 27 " ]] || fail "keys read by the game: '$keys'"
   ;;
 *) fail "unknown case $case_name" ;;
 esac

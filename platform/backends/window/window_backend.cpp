@@ -14,6 +14,7 @@
 #include "platform/backends/window/window_picture.h"
 #include "platform/backends/window/window_sdl.h"
 #include "platform/backends/window/window_wayland.h"
+#include "platform/backends/window/window_wayland_keyboard.h"
 #include "platform/render/palette.h"
 #include "platform/run/backend.h"
 #include "platform/run/clock.h"
@@ -108,6 +109,7 @@ class WindowBackend final : public Backend {
                     driver != nullptr && std::strcmp(driver, "x11") == 0 ? "0" : "1");
         if (!create_window()) return fail(why, "cannot create the window");
         wayland_ = WaylandPicture::attach(window_);
+        wayland_keys::set_window(window_);
         if (!wayland_ && SDL_GetWindowSurface(window_) == nullptr)
             return fail(why, "cannot draw in the window");
         SDL_StartTextInput();
@@ -120,6 +122,7 @@ class WindowBackend final : public Backend {
 
     void close() override {
         pads_.close();
+        wayland_keys::set_window(nullptr);
         if (display_lost()) {
             // Every SDL call below would talk to the dead connection.
             conv_ = nullptr;
@@ -145,20 +148,19 @@ class WindowBackend final : public Backend {
         present();
         const unsigned typed_at_start = typed_;
         for (;;) {
-            SDL_Event ev;
-            while (SDL_PollEvent(&ev)) handle(ev);
-            pads_.due(now());
-            if (redraw_ || exposed_) present();
+            collect();
             if (quit_ || signal_stop_requested()) return;
             if (wake_on_key && typed_ != typed_at_start) return;
             const double t = now();
             if (t >= deadline) return;
-            // A held direction's next repeat wakes the wait too.
-            const double left = std::min(deadline, pads_.next_due()) - t;
+            // A held direction's or key's next repeat wakes the wait too.
+            const double left =
+                std::min({deadline, pads_.next_due(), wayland_keys::next_repeat()}) - t;
             if (left <= 0) continue;
             if (left >= 1.0) {
                 // (left may be infinite: a wait for a key with no deadline.)
                 const int ms = left >= kMaxSleepMs ? kMaxSleepMs : static_cast<int>(left);
+                SDL_Event ev;
                 if (SDL_WaitEventTimeout(&ev, ms)) handle(ev);
             } else {
                 // The last fraction of a millisecond: SDL's waits count whole milliseconds.
@@ -168,16 +170,21 @@ class WindowBackend final : public Backend {
     }
 
     void poll() override {
-        if (!open_) return;
+        if (open_) collect();
+    }
+
+    Stop stop() const override { return quit_ ? Stop::closed : Stop::none; }
+
+  private:
+    // Takes the waiting events and the repeats due, and shows what they changed.
+    void collect() {
+        wayland_keys::repeat_due(now());
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle(ev);
         pads_.due(now());
         if (redraw_ || exposed_) present();
     }
 
-    Stop stop() const override { return quit_ ? Stop::closed : Stop::none; }
-
-  private:
     bool fail(std::string& why, const char* what) {
         why = std::string(what) + ": " + SDL_GetError();
         close();

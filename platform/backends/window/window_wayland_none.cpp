@@ -1,5 +1,8 @@
 // Without Wayland's client library the window's picture goes through SDL's window surface.
+#include <limits>
+
 #include "platform/backends/window/window_wayland.h"
+#include "platform/backends/window/window_wayland_keyboard.h"
 
 namespace plat::window {
 
@@ -7,4 +10,13 @@ std::unique_ptr<WaylandPicture> WaylandPicture::attach(SDL_Window*) {
     return nullptr;
 }
 
+namespace wayland_keys {
+
+void set_window(SDL_Window*) {}
+double next_repeat() {
+    return std::numeric_limits<double>::infinity();
+}
+void repeat_due(double) {}
+
+}  // namespace wayland_keys
 }  // namespace plat::window
