@@ -11,6 +11,7 @@
 #     csd:      decorations left to the window: the title bar drawn by libdecor's plugin
 #     replug:   a keyboard of its own for each key (the seat's keyboard goes and comes back):
 #               every key read, the first of each new keyboard too; a held key repeats
+#     lost:     the compositor killed in flight: one line, status 1, whole captures, at once
 # Exit 0 passed, 1 failed, 77 skipped (only when sway, wtype or grim is not installed).
 set -u
 case_name=$1 bin=$2 shotcmp=$3 work=$4
@@ -203,6 +204,29 @@ replug)
   echo "a key held for 1 s read $held times"
   ((held >= 5)) || fail "a key held for 1 s was read $held times: '$keys'"
   [[ $keys == "13 "*" 27 " ]] || fail "keys read by the game: '$keys'"
+  ;;
+lost)
+  # The compositor gone in flight is a lost display, as on X11: one line, status 1, the
+  # captures whole (the trace has no end line), within 100 ms.
+  for try in 1 2 3; do
+    start_sway "$work"
+    start "$bin" --audio=off --scale=1 --screenshot=lost.png --wav=lost.wav --trace=lost.txt \
+      --keys="wait:200 ENTER wait:300 shot:lost.flight.png"
+    wait_for "the flight" 20 test -e lost.flight.png
+    t0=$(date +%s%N)
+    kill -KILL "$sway_pid"
+    wait "$sway_pid" 2>/dev/null
+    sway_pid=
+    reap "$game" 10
+    ms=$((($(date +%s%N) - t0) / 1000000))
+    echo "try $try: status $status ${ms} ms after the compositor was killed"
+    ((status == 1)) || fail "exit status $status, want 1; stderr: $(cat err.txt)"
+    expect_eq "$(cat err.txt)" "whirlbeak: the display connection was lost" "standard error"
+    python3 "$(dirname "$0")/../reliability/check_captures.py" --png lost.png --wav lost.wav \
+      --trace lost.txt || fail "the captures are not whole"
+    ((ms < 100)) || fail "ended $ms ms after the compositor was killed"
+    rm -f lost.*
+  done
   ;;
 *) fail "unknown case $case_name" ;;
 esac

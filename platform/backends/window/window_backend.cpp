@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -33,12 +34,23 @@ void set_sdl_hints() {
 
 namespace {
 
+std::atomic<bool> lost{false};
+
 bool is_real_display(const char* driver) {
     return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
            std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;
 }
 
 }  // namespace
+
+bool display_lost() {
+    return lost;
+}
+
+void lose_display() {
+    lost = true;
+    end_on_fault("the display connection was lost");
+}
 
 bool init_display_video(std::string& why) {
     set_sdl_hints();
@@ -233,6 +245,8 @@ class WindowBackend final : public Backend {
         if (pads_.handle(ev, now())) return;
         switch (ev.type) {
             case SDL_QUIT:
+                // (SDL's Wayland driver quits when the compositor goes away.)
+                if (wayland_display_broken(window_)) lose_display();
                 quit_ = true;
                 break;
             case SDL_WINDOWEVENT:

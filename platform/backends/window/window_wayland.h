@@ -10,6 +10,10 @@
 
 namespace plat::window {
 
+// Whether the window's display is Wayland's and its connection broke (the compositor gone, or
+// a protocol error): SDL then reports the loss as an ordinary quit.
+bool wayland_display_broken(SDL_Window* window);
+
 class WaylandPicture {
   public:
     // The window's own buffers when its display is Wayland's and offers shared memory; null

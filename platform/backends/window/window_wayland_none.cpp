@@ -6,6 +6,10 @@
 
 namespace plat::window {
 
+bool wayland_display_broken(SDL_Window*) {
+    return false;
+}
+
 std::unique_ptr<WaylandPicture> WaylandPicture::attach(SDL_Window*) {
     return nullptr;
 }
