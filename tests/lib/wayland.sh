@@ -12,6 +12,11 @@
 #   stop_sway: ends it by its pid (also done at exit when the caller has at_exit).
 #   sway_msg ARGS...: swaymsg to this compositor.
 #   sway_window_rect: "X Y W H" of the program's window (its content, in output pixels).
+#   start_weston DIR [WESTON_ARGS...]: weston on its headless backend (an output, no seat: no
+#     keyboard or pointer), else on the backend the arguments name; sets WAYLAND_DISPLAY,
+#     XDG_RUNTIME_DIR (a folder of its own) and weston_pid, unsets DISPLAY. Skips (77) only
+#     when weston is not installed.
+#   stop_weston: ends it by its pid (also done at exit).
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -139,4 +144,40 @@ for n in walk(json.load(sys.stdin)):
     r = n["rect"]
     print(r["x"], r["y"], r["width"], r["height"])
     break'
+}
+
+weston_pid=
+start_weston() {
+  local dir=$1
+  shift
+  command -v weston >/dev/null || skip "weston is not installed (tools/install-deps.sh test)"
+  local run
+  run=$(mktemp -d /tmp/whirlbeak-wn-XXXXXX) || fail "cannot make a runtime folder"
+  chmod 700 "$run"
+  local -a backend=(--backend=headless-backend.so --width=1024 --height=768)
+  (($#)) && backend=("$@")
+  # (The parent compositor's socket, for a nested weston, stays the one given.)
+  env -i PATH="$PATH" HOME="$run" XDG_RUNTIME_DIR="$run" ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} \
+    weston --no-config --idle-time=0 --socket="$run/w" "${backend[@]}" >"$dir/weston.log" 2>&1 &
+  weston_pid=$!
+  at_exit "stop_weston; rm -rf '$run'"
+  export XDG_RUNTIME_DIR=$run
+  unset DISPLAY SDL_VIDEODRIVER
+  local _
+  for _ in $(seq 200); do
+    if [[ -S $run/w ]]; then
+      export WAYLAND_DISPLAY=$run/w
+      return 0
+    fi
+    kill -0 "$weston_pid" 2>/dev/null || fail "weston cannot start: $(tail -n 5 "$dir/weston.log")"
+    sleep 0.05
+  done
+  fail "weston did not answer within 10 s: $(tail -n 5 "$dir/weston.log")"
+}
+
+stop_weston() {
+  [[ -n $weston_pid ]] || return 0
+  kill "$weston_pid" 2>/dev/null
+  wait "$weston_pid" 2>/dev/null
+  weston_pid=
 }

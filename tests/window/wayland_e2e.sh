@@ -11,8 +11,10 @@
 #     csd:      decorations left to the window: the title bar drawn by libdecor's plugin
 #     replug:   a keyboard of its own for each key (the seat's keyboard goes and comes back):
 #               every key read, the first of each new keyboard too; a held key repeats
+#     seatless: weston with no seat (no keyboard, no pointer): one line and the status of a
+#               missing display, for the window and for --video=auto; no crash
 #     lost:     the compositor killed in flight: one line, status 1, whole captures, at once
-# Exit 0 passed, 1 failed, 77 skipped (only when sway, wtype or grim is not installed).
+# Exit 0 passed, 1 failed, 77 skipped (only when sway, weston, wtype or grim is not installed).
 set -u
 case_name=$1 bin=$2 shotcmp=$3 work=$4
 source "$(dirname "$0")/../lib/common.sh"
@@ -204,6 +206,22 @@ replug)
   echo "a key held for 1 s read $held times"
   ((held >= 5)) || fail "a key held for 1 s was read $held times: '$keys'"
   [[ $keys == "13 "*" 27 " ]] || fail "keys read by the game: '$keys'"
+  ;;
+seatless)
+  # A display without input: no window (SDL's Wayland driver cannot start there), the same
+  # status as no display at all, and one line that says why.
+  start_weston "$work"
+  env -u WAYLAND_DISPLAY "$bin" --video=window --audio=off </dev/null >/dev/null 2>none.txt
+  want=$?
+  why="whirlbeak: no display for a window: the Wayland compositor at WAYLAND_DISPLAY=$WAYLAND_DISPLAY has no seat (no keyboard or pointer to play with)"
+  for video in window auto; do
+    "$bin" --video=$video --audio=off --keys="wait:200 ESC" </dev/null >out.txt 2>"$video.txt"
+    status=$?
+    echo "--video=$video: status $status: $(head -n 1 "$video.txt")"
+    ((status == want)) ||
+      fail "--video=$video: status $status, want $want as with no display: $(cat "$video.txt")"
+  done
+  grep -qxF "$why" window.txt || fail "no word of the missing seat: $(cat window.txt)"
   ;;
 lost)
   # The compositor gone in flight is a lost display, as on X11: one line, status 1, the

@@ -72,6 +72,25 @@ bool init_display_video(std::string& why) {
         why = "no display for a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
+    // A compositor with no seat is a display without input: nothing to play with, and SDL's
+    // Wayland driver cannot start on it. Another display named goes on alone.
+    if (drivers.find("wayland") != std::string::npos && !wayland_has_seat()) {
+        std::string others;
+        for (std::size_t from = 0; from <= drivers.size();) {
+            const std::size_t to = std::min(drivers.find(',', from), drivers.size());
+            const std::string name = drivers.substr(from, to - from);
+            if (!name.empty() && name != "wayland") others += (others.empty() ? "" : ",") + name;
+            from = to + 1;
+        }
+        drivers = others;
+        if (drivers.empty()) {
+            why =
+                std::string("no display for a window: the Wayland compositor at WAYLAND_DISPLAY=") +
+                (set("WAYLAND_DISPLAY") ? SDL_getenv("WAYLAND_DISPLAY") : "wayland-0") +
+                " has no seat (no keyboard or pointer to play with)";
+            return false;
+        }
+    }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     filter_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {

@@ -188,6 +188,24 @@ bool wayland_of(SDL_Window* window, SDL_SysWMinfo& info) {
 
 }  // namespace
 
+bool wayland_has_seat() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) return true;
+    bool seat = false;
+    wl_registry* registry = wl_display_get_registry(display);
+    static const wl_registry_listener listener{
+        [](void* seat, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::strcmp(interface, wl_seat_interface.name) == 0)
+                *static_cast<bool*>(seat) = true;
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry_add_listener(registry, &listener, &seat);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return seat || !answered;
+}
+
 bool wayland_display_broken(SDL_Window* window) {
     SDL_SysWMinfo info;
     return wayland_of(window, info) && wl_display_get_error(info.info.wl.display) != 0;

@@ -10,6 +10,10 @@ bool wayland_display_broken(SDL_Window*) {
     return false;
 }
 
+bool wayland_has_seat() {
+    return true;
+}
+
 std::unique_ptr<WaylandPicture> WaylandPicture::attach(SDL_Window*) {
     return nullptr;
 }
