@@ -177,6 +177,8 @@ void Run::start(int argc, char** argv) {
 }
 
 void Run::open_speaker() {
+    // From here on a lost device, or one that was not there, is looked for again.
+    sound_wanted_ = true;
     std::string why;
     if (output_.open_speaker(options_.volume, why)) return;
     if (options_.audio == AudioMode::on) fail_start("--audio=on: " + why);
@@ -281,7 +283,11 @@ void Run::check_stop() {
         case Stop::hung_up:
             end(EndReason::signal, 128 + SIGHUP);
     }
-    if (output_.speaker_lost()) warn("the sound device was lost; going on silently");
+    if (output_.speaker_lost()) {
+        warn("the sound device was lost; going on silently");
+    } else if (sound_wanted_ && output_.speaker_back(options_.volume, now())) {
+        tell("sound is back: a sound device answers again");
+    }
 }
 
 void Run::wait_for(double deadline, bool wake_on_key) {

@@ -132,7 +132,8 @@ class Run {
     void print_end_lines();
 
     Options options_;
-    sound::Timeline tones_;  // read by the WAV capture and the speaker
+    bool sound_wanted_ = false;  // the run plays sound when a device answers
+    sound::Timeline tones_;      // read by the WAV capture and the speaker
     Input input_;
     Output output_{input_.keys(), tones_};
     Captures captures_;
