@@ -48,6 +48,15 @@ pipewire*)
 restart | late) source "$(dirname "$0")/../lib/pipewire.sh" ;;
 *) start_pulse ;;
 esac
+# fly DRIVER MS: the game in the background through SDL's DRIVER, flying for MS ms; returns
+# once the trace's first block on disk shows it past its title and sounding.
+fly() {
+  SDL_AUDIODRIVER=$1 "$bin" --video=window --audio=on --trace="$1.txt" \
+    --keys="wait:300 ENTER wait:$2 ESC" 2>"$1.err" &
+  game=$!
+  at_exit "kill -KILL $game"
+  wait_for "$1: the game to fly" 20 trace_started "$1.txt"
+}
 # The game's stream on the server (PipeWire's PulseAudio server lists its own clients' too).
 game_stream() { pactl list sink-inputs 2>/dev/null | grep -Eq 'application.name = "Whirlbeak"|application.process.binary = "whirlbeak"'; }
 # sound_back WHAT ERR SINCE_NS: the stream is back on the server and the line said, within 1 s
@@ -71,12 +80,7 @@ lost)
   alsa_through_pulse
   for driver in pulseaudio alsa; do
     [[ $driver == alsa ]] && start_pulse
-    SDL_AUDIODRIVER=$driver "$bin" --video=window --audio=on --trace="$driver.txt" \
-      --keys="wait:300 ENTER wait:4000 ESC" 2>"$driver.err" &
-    game=$!
-    at_exit "kill -KILL $game"
-    # The trace's first block on disk shows the game past its title and sounding.
-    wait_for "the game to fly" 20 trace_started "$driver.txt"
+    fly "$driver" 4000
     kill_at=$(tail -n 1 "$(compgen -G "$driver.txt.??????" | head -n 1)" | cut -d' ' -f1)
     kill "$pulse_pid"
     wait "$pulse_pid"
@@ -104,11 +108,7 @@ restart)
   for driver in pipewire pulseaudio alsa; do
     if [[ $driver == pipewire ]]; then start_pipewire; else start_pulse; fi
     [[ $driver == alsa ]] && alsa_through_pulse
-    SDL_AUDIODRIVER=$driver "$bin" --video=window --audio=on --trace="$driver.txt" \
-      --keys="wait:300 ENTER wait:9000 ESC" 2>"$driver.err" &
-    game=$!
-    at_exit "kill -KILL $game"
-    wait_for "$driver: the game to fly" 20 trace_started "$driver.txt"
+    fly "$driver" 9000
     wait_for "$driver: the game's stream" 20 game_stream
     sleep 1
     if [[ $driver == pipewire ]]; then stop_pipewire; else kill "$pulse_pid" && wait "$pulse_pid"; fi
