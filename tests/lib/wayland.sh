@@ -4,11 +4,12 @@
 # "whirlbeak-test", made once as a system user without a home, else "nobody"); the clients
 # (the program, wtype, grim) stay whoever runs the test and reach its socket by path.
 #
-#   start_sway DIR [--xwayland] [--scale=S] [--size=WxH] [--csd]
+#   start_sway DIR [--xwayland] [--scale=S] [--size=WxH] [--csd] [--titled]
 #     Starts sway with its runtime folder and logs in DIR; sets WAYLAND_DISPLAY (an absolute
 #     path), XDG_RUNTIME_DIR, and with --xwayland DISPLAY too (else DISPLAY is unset), and
 #     sway_pid. --csd leaves the program's window to decorate itself. Skips (77) only when
-#     sway is not installed; fails when it is and cannot start.
+#     sway is not installed; fails when it is and cannot start. --titled gives windows sway's
+#     own title bar and borders.
 #   stop_sway: ends it by its pid (also done at exit when the caller has at_exit).
 #   sway_msg ARGS...: swaymsg to this compositor.
 #   sway_window_rect: "X Y W H" of the program's window (its content, in output pixels).
@@ -33,7 +34,7 @@ _wl_account() {
 
 sway_pid=
 start_sway() {
-  local dir=$1 xwayland=disable scale=1 size=1600x1200 csd=0 a
+  local dir=$1 xwayland=disable scale=1 size=1600x1200 csd=0 border=none a
   shift
   for a in "$@"; do
     case $a in
@@ -41,6 +42,7 @@ start_sway() {
       --scale=*) scale=${a#--scale=} ;;
       --size=*) size=${a#--size=} ;;
       --csd) csd=1 ;;
+      --titled) border=normal ;;
       *) fail "start_sway: unknown option $a" ;;
     esac
   done
@@ -55,7 +57,8 @@ start_sway() {
   {
     echo "output HEADLESS-1 mode $size position 0 0 scale $scale"
     echo "xwayland $xwayland"
-    echo "default_border none"
+    echo "default_border $border"
+    echo "default_floating_border $border"
     echo "focus_follows_mouse no"
     ((csd)) && echo 'for_window [app_id="whirlbeak"] border csd'
     # Windows float at the size they ask for, as on a stacking desktop.

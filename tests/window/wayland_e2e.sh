@@ -6,6 +6,8 @@
 #               F11 there and back, a flight, closed by the compositor
 #     fit:      a --scale too large for the output opens at the largest 4:3 size that fits;
 #               made far larger, it stays within the output
+#     frame:    fitted with sway's title bar and borders, at three output sizes and scales:
+#               the whole frame on the output
 #     xwayland: with Xwayland on as well, the window opens through X11 as before
 #     hidpi:    an output at scale 2 and 1.5: the picture drawn at the output's own pixels
 #     csd:      decorations left to the window: the title bar drawn by libdecor's plugin
@@ -110,7 +112,8 @@ native)
   grep -q . err.txt && fail "the window complained: $(cat err.txt)"
   ;;
 fit)
-  start_sway "$work" --size=1280x1024
+  # (The room left for a frame: 8 x 64.)
+  start_sway "$work" --size=1288x1040
   "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
   start "$bin" --video=window --audio=off --scale=3
   wait_for "the window to fit the output" 10 sized 1280x960
@@ -121,14 +124,41 @@ fit)
   sleep 0.5
   mapped
   read -r _ _ w h <<<"$rect"
-  ((w <= 1280 && h <= 1024)) || fail "asked for 10000x10000, the window is ${w}x$h"
+  ((w <= 1288 && h <= 1040)) || fail "asked for 10000x10000, the window is ${w}x$h"
   rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$game/status")
   echo "the window at ${w}x$h after a resize to 10000x10000; resident $rss KiB, $before before"
   ((rss < before + 30000)) || fail "the window takes $rss KiB after the resize"
   swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
   finish
-  grep -q 'warning: --scale=3: a window of 1920x1440 does not fit the screen (1280x1024 free); it opens at 1280x960' err.txt ||
+  grep -q 'warning: --scale=3: a window of 1920x1440 does not fit the screen (1288x1040 free); it opens at 1280x960' err.txt ||
     fail "no warning of the fit: $(cat err.txt)"
+  ;;
+frame)
+  for output in 1366x768@1 1100x800@1 1920x1080@1.25; do
+    size=${output%@*} scale=${output#*@}
+    start_sway "$work" --titled --size="$size" --scale="$scale"
+    start "$bin" --video=window --audio=off
+    sleep 0.5  # (placed once mapped)
+    frame=$(swaymsg -t get_tree | python3 -c '
+import json, sys
+def walk(n):
+    if n.get("app_id") == "whirlbeak":
+        yield n
+    for c in n.get("nodes", []) + n.get("floating_nodes", []):
+        yield from walk(c)
+n = next(walk(json.load(sys.stdin)))
+r, d = n["rect"], n["deco_rect"]  # (the title bar is outside the rectangle, above it)
+top = min(r["y"], d["y"])
+print(r["x"], top, r["width"], r["y"] + r["height"] - top, d["height"])')
+    read -r x y w h title <<<"$frame"
+    read -r ow oh < <(awk -v s="$size" -v k="$scale" 'BEGIN { split(s, a, "x"); printf "%d %d", a[1] / k, a[2] / k }')
+    echo "output $size at scale $scale (${ow}x$oh): the frame with its title bar ${w}x$h at $x,$y, the bar $title px"
+    ((title > 0)) || fail "no title bar at $output"
+    ((x >= 0 && y >= 0 && x + w <= ow && y + h <= oh)) || fail "the frame is off the output at $output"
+    swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
+    finish
+    stop_sway
+  done
   ;;
 xwayland)
   start_sway "$work" --xwayland
@@ -147,7 +177,7 @@ hidpi)
   # as at scale 1 (grim photographs the output's pixels).
   "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
   for scale in 2 1.5; do
-    start_sway "$work" --scale=$scale --size=2600x2000
+    start_sway "$work" --scale=$scale --size=2600x2100
     # Wayland's own log of the requests says what size the picture's buffers are.
     WAYLAND_DEBUG=client start "$bin" --video=window --audio=off --scale=2
     wait_for "the window's size at output scale $scale" 10 sized 1280x960

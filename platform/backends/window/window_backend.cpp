@@ -116,6 +116,9 @@ namespace {
 // Longest single sleep: a signal's stop request is seen within this many ms. Window events and
 // the deadline wake the wait at once; each extra wake-up costs a pump of SDL's events.
 constexpr int kMaxSleepMs = 50;
+// The room a Wayland window's first fitted size leaves for a frame: borders, and a title bar
+// of up to 30 pixels (sway's, libdecor's) twice, as sway centres the window below its title.
+constexpr int kWaylandFrameW = 8, kWaylandFrameH = 64;
 
 class WindowBackend final : public Backend {
   public:
@@ -230,9 +233,14 @@ class WindowBackend final : public Backend {
         // 4:3 size that fits what the desktop leaves free.
         SDL_Rect usable{};
         bool fitted = false;
+        // On Wayland the compositor places the window and never says what frame it draws
+        // around it (a title bar and borders, or libdecor's): room is left for a common one.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+        const int frame_w = wayland ? kWaylandFrameW : 0, frame_h = wayland ? kWaylandFrameH : 0;
         if (!fullscreen_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
-            usable.h > 0 && (w > usable.w || h > usable.h)) {
-            const window::Box fit = window::fit_4x3(usable.w, usable.h);
+            usable.h > 0 && (w + frame_w > usable.w || h + frame_h > usable.h)) {
+            const window::Box fit = window::fit_4x3(usable.w - frame_w, usable.h - frame_h);
             host_.tell("warning: --scale=" + std::to_string(scale_) + ": a window of " +
                        std::to_string(w) + "x" + std::to_string(h) + " does not fit the screen (" +
                        std::to_string(usable.w) + "x" + std::to_string(usable.h) +
