@@ -103,13 +103,13 @@ Run& Run::current() {
     return *r;
 }
 
-void Run::fail_start(const std::string& line) {
+void Run::fail_start(const std::string& line, int status) {
     captures_.abandon();
     // A stop signal while an output was being opened (a pipe waiting for its reader): the run
     // ends as the signal asked, before it began.
     if (signal_stop_requested()) std::exit(128 + stop_signal());
     tell(line);
-    std::exit(2);
+    std::exit(status);
 }
 
 void Run::start(int argc, char** argv) {
@@ -181,7 +181,8 @@ void Run::open_speaker() {
     sound_wanted_ = true;
     std::string why;
     if (output_.open_speaker(options_.volume, why)) return;
-    if (options_.audio == AudioMode::on) fail_start("--audio=on: " + why);
+    // (Not a bad option: what the run needs is not there.)
+    if (options_.audio == AudioMode::on) fail_start("--audio=on: " + why, 1);
     if (!sound_sinks().empty()) warn(why + "; playing silently");
 }
 

@@ -125,7 +125,7 @@ class Run {
     double script_now() const;
     void check_stop();
     void open_speaker();
-    [[noreturn]] void fail_start(const std::string& line);
+    [[noreturn]] void fail_start(const std::string& line, int status = 2);
     // Completes the captures and gives everything back; returns the exit status.
     int complete(EndReason reason, int status);
     // The lines of end_lines_ on standard error.

@@ -124,7 +124,8 @@ audio)
   st=0
   "$bin" --video=window --audio=on --trace=on.txt --wav=on.wav --keys="ENTER" 2>refused.err ||
     st=$?
-  ((st != 0)) || fail "--audio=on without a device: status 0"
+  # (Not a bad option, status 2: what the run needs is missing.)
+  ((st == 1)) || fail "--audio=on without a device: status $st, want 1"
   grep -q -- '--audio=on: no sound device' refused.err ||
     fail "--audio=on: no clear message: $(cat refused.err)"
   [[ -z $(compgen -G 'on.*') ]] || fail "--audio=on left files behind: $(ls on.*)"
