@@ -47,7 +47,7 @@ target_link_libraries(window_gamepad_game PRIVATE whirlbeak_in_process SDL2::SDL
 
 # The window on a Wayland compositor of the test's own (sway, headless; tests/lib/wayland.sh).
 # 77: sway, weston, wtype or grim is not installed (and only then).
-foreach(case native fit frame xwayland hidpi csd replug seatless lost)
+foreach(case native fit frame xwayland hidpi csd replug damage seatless lost)
   add_test(NAME window_wayland_${case}
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window/wayland_e2e.sh ${case}
             $<TARGET_FILE:whirlbeak> $<TARGET_FILE:window_shotcmp>

@@ -13,6 +13,8 @@
 #     csd:      decorations left to the window: the title bar drawn by libdecor's plugin
 #     replug:   a keyboard of its own for each key (the seat's keyboard goes and comes back):
 #               every key read, the first of each new keyboard too; a held key repeats
+#     damage:   in flight, each picture damages only what changed (no whole-window damage of
+#               SDL's at each frame)
 #     seatless: weston with no seat (no keyboard, no pointer): one line and the status of a
 #               missing display, for the window and for --video=auto; no crash
 #     lost:     the compositor killed in flight: one line, status 1, whole captures, at once
@@ -236,6 +238,35 @@ replug)
   echo "a key held for 1 s read $held times"
   ((held >= 5)) || fail "a key held for 1 s was read $held times: '$keys'"
   [[ $keys == "13 "*" 27 " ]] || fail "keys read by the game: '$keys'"
+  ;;
+damage)
+  start_sway "$work"
+  WAYLAND_DEBUG=client "$bin" --video=window --audio=off --scale=2 \
+    --keys="wait:300 ENTER wait:2000 ESC" >out.txt 2>err.txt || fail "status $?: $(tail -n 3 err.txt)"
+  # Per commit of the window's surface: the area damaged, as a share of the window's.
+  python3 - err.txt <<'PY' || fail "the pictures damage more than what changed"
+import re, sys
+surface = None
+area, shares, whole = 0, [], 0
+for line in open(sys.argv[1], errors="replace"):
+    m = re.search(r"-> (wl_surface@\d+)\.attach\(wl_buffer@", line)
+    if m and surface is None:
+        surface = m.group(1)
+    if surface is None or surface not in line:
+        continue
+    m = re.search(r"damage_buffer\((-?\d+), (-?\d+), (\d+), (\d+)\)", line)
+    if m:
+        w, h = min(int(m.group(3)), 1280), min(int(m.group(4)), 960)
+        area += w * h
+        whole += w * h >= 1280 * 960
+    elif ".commit()" in line:
+        shares.append(area / (1280 * 960))
+        area = 0
+flight = shares[3:]
+print("%d commits; whole-window damage on %d; in flight a median %.1f%% of the window each"
+      % (len(shares), whole, 100 * sorted(flight)[len(flight) // 2]))
+sys.exit(0 if len(flight) > 10 and whole <= 3 and sorted(flight)[len(flight) // 2] < 0.2 else 1)
+PY
   ;;
 seatless)
   # A display without input: no window (SDL's Wayland driver cannot start there), the same

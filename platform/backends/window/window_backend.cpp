@@ -143,6 +143,7 @@ class WindowBackend final : public Backend {
                     driver != nullptr && std::strcmp(driver, "x11") == 0 ? "0" : "1");
         if (!create_window()) return fail(why, "cannot create the window");
         wayland_ = WaylandPicture::attach(window_);
+        sdl_damage::picture_damages(wayland_ != nullptr);
         wayland_keys::set_window(window_);
         if (!wayland_ && SDL_GetWindowSurface(window_) == nullptr)
             return fail(why, "cannot draw in the window");
@@ -157,6 +158,7 @@ class WindowBackend final : public Backend {
     void close() override {
         pads_.close();
         wayland_keys::set_window(nullptr);
+        sdl_damage::picture_damages(false);
         if (display_lost()) {
             // Every SDL call below would talk to the dead connection.
             conv_ = nullptr;

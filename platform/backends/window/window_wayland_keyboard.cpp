@@ -318,12 +318,72 @@ void repeat_due(double now) {
 
 }  // namespace plat::window::wayland_keys
 
+namespace plat::window::sdl_damage {
+namespace {
+
+bool own = false;
+// Every wl_callback of SDL's goes through on_done with SDL's listener: the one SDL asks for
+// again from inside its own done handler is the damage chain.
+struct Wrapped {
+    const void* proxy;
+    const wl_callback_listener* sdl;
+};
+std::vector<Wrapped> wrapped;
+const wl_callback_listener* chain = nullptr;
+const wl_callback_listener* in_done = nullptr;
+
+void on_done(void* data, wl_callback* cb, std::uint32_t time) {
+    const auto at = std::find_if(wrapped.begin(), wrapped.end(),
+                                 [cb](const Wrapped& w) { return w.proxy == cb; });
+    if (at == wrapped.end()) return;
+    const wl_callback_listener* sdl = at->sdl;
+    wrapped.erase(at);
+    // Not asked for again: the chain ends here (SDL destroys the callback with its window).
+    if (sdl == chain && own) return;
+    in_done = sdl;
+    sdl->done(data, cb, time);
+    in_done = nullptr;
+}
+const wl_callback_listener kDone{on_done};
+
+bool from_sdl(void (*fn)(void)) {
+    Dl_info info{};
+    return dladdr(reinterpret_cast<void*>(fn), &info) != 0 && info.dli_fname != nullptr &&
+           std::strstr(info.dli_fname, "libSDL2") != nullptr;
+}
+
+}  // namespace
+
+void picture_damages(bool now) {
+    own = now;
+}
+
+const void* callback_listener(const void* proxy, const void* implementation) {
+    const auto* given = static_cast<const wl_callback_listener*>(implementation);
+    if (given->done == nullptr || !from_sdl(reinterpret_cast<void (*)(void)>(given->done)))
+        return implementation;
+    if (in_done == given) chain = given;
+    wrapped.push_back(Wrapped{proxy, given});
+    return &kDone;
+}
+
+void forget(const void* proxy) {
+    std::erase_if(wrapped, [proxy](const Wrapped& w) { return w.proxy == proxy; });
+}
+
+}  // namespace plat::window::sdl_damage
+
 // Every listener libwayland-client is given passes through here: a wl_keyboard's (SDL makes
-// them, nothing else of the program does) gets ours, every other one goes on unchanged.
+// them, nothing else of the program does) gets ours, and so does SDL's damage callback; every
+// other one goes on unchanged.
 extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(void), void* data) {
     using namespace plat::window::wayland_keys;
     static const auto add = real<AddListener>("wl_proxy_add_listener");
     if (add == nullptr) return -1;
+    if (std::strcmp(wl_proxy_get_class(proxy), "wl_callback") == 0) {
+        const void* listener = plat::window::sdl_damage::callback_listener(proxy, implementation);
+        return add(proxy, reinterpret_cast<void (**)(void)>(const_cast<void*>(listener)), data);
+    }
     auto* ours = reinterpret_cast<void (**)(void)>(const_cast<wl_keyboard_listener*>(&kListener));
     if (implementation == ours || std::strcmp(wl_proxy_get_class(proxy), "wl_keyboard") != 0)
         return add(proxy, implementation, data);
@@ -342,6 +402,7 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
 extern "C" void wl_proxy_destroy(wl_proxy* proxy) {
     using namespace plat::window::wayland_keys;
     static const auto destroy = real<Destroy>("wl_proxy_destroy");
+    plat::window::sdl_damage::forget(proxy);
     Keys& k = keys();
     if (!k.boards.empty()) {
         if (Board* b = k.find(proxy)) {

@@ -19,3 +19,15 @@ double next_repeat();
 void repeat_due(double now);
 
 }  // namespace plat::window::wayland_keys
+
+// SDL's Wayland driver damages its window's whole surface at every frame the compositor
+// shows (a frame callback of its own, asked for again each time), so that every picture
+// the window commits repaints all of it. Where the window draws its own buffers and damages
+// only what changed, that damage is left out.
+namespace plat::window::sdl_damage {
+
+// While true, SDL's whole-surface damage is left out (its frame callback, the one SDL asks for
+// again from its own handler, ends; every other callback of SDL's is handed on).
+void picture_damages(bool own);
+
+}  // namespace plat::window::sdl_damage

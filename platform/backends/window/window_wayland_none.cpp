@@ -27,4 +27,10 @@ double next_repeat() {
 void repeat_due(double) {}
 
 }  // namespace wayland_keys
+
+namespace sdl_damage {
+
+void picture_damages(bool) {}
+
+}  // namespace sdl_damage
 }  // namespace plat::window
