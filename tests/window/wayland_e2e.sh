@@ -114,8 +114,8 @@ native)
   grep -q . err.txt && fail "the window complained: $(cat err.txt)"
   ;;
 fit)
-  # (The room left for a frame: 8 x 64.)
-  start_sway "$work" --size=1288x1040
+  # (The room left for a frame: 8 x 80.)
+  start_sway "$work" --size=1288x1056
   "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
   start "$bin" --video=window --audio=off --scale=3
   wait_for "the window to fit the output" 10 sized 1280x960
@@ -126,13 +126,13 @@ fit)
   sleep 0.5
   mapped
   read -r _ _ w h <<<"$rect"
-  ((w <= 1288 && h <= 1040)) || fail "asked for 10000x10000, the window is ${w}x$h"
+  ((w <= 1288 && h <= 1056)) || fail "asked for 10000x10000, the window is ${w}x$h"
   rss=$(awk '/^VmRSS/ { print $2 }' "/proc/$game/status")
   echo "the window at ${w}x$h after a resize to 10000x10000; resident $rss KiB, $before before"
   ((rss < before + 30000)) || fail "the window takes $rss KiB after the resize"
   swaymsg '[app_id="whirlbeak"] kill' >/dev/null || fail "swaymsg kill failed"
   finish
-  grep -q 'warning: --scale=3: a window of 1920x1440 does not fit the screen (1288x1040 free); it opens at 1280x960' err.txt ||
+  grep -q 'warning: --scale=3: a window of 1920x1440 does not fit the screen (1288x1056 free); it opens at 1280x960' err.txt ||
     fail "no warning of the fit: $(cat err.txt)"
   ;;
 frame)
@@ -161,6 +161,35 @@ print(r["x"], top, r["width"], r["y"] + r["height"] - top, d["height"])')
     finish
     stop_sway
   done
+  # Weston, nested in sway and photographed there: its panel along the top and libdecor's title
+  # bar drawn by the window. The bar is seen whole, below the panel: a run of its colour above
+  # the picture's first row, near the window's left edge (away from its title and buttons).
+  start_sway "$work"
+  sway_display=$WAYLAND_DISPLAY
+  start_weston "$work" --backend=wayland-backend.so --use-pixman --width=1100 --height=800
+  "$bin" --video=window --audio=off >out.txt 2>err.txt &
+  game=$!
+  at_exit "kill -KILL $game"
+  WAYLAND_DISPLAY=$sway_display wait_for "the picture inside weston" 20 eval 'grim weston.png 2>/dev/null &&
+    python3 - weston.png >bar.txt <<"PY"
+import subprocess, sys
+w, h = (int(v) for v in subprocess.run(["identify", "-format", "%w %h", sys.argv[1]],
+                                      capture_output=True, text=True).stdout.split())
+px = subprocess.run(["convert", sys.argv[1], "-depth", "8", "rgb:-"], capture_output=True).stdout
+at = lambda x, y: px[(y * w + x) * 3:(y * w + x) * 3 + 3]
+sky = bytes.fromhex("00aaaa")
+y0 = next(y for y in range(h) if sky in (at(x, y) for x in range(0, w, 4)))
+x0 = next(x for x in range(w) if at(x, y0) == sky)
+colour, y = at(x0 + 8, y0 - 1), y0 - 1
+while y > 0 and at(x0 + 8, y - 1) == colour:
+    y -= 1
+print("the title bar: %d rows above the picture at %d,%d" % (y0 - y, x0, y0))
+sys.exit(0 if y0 - y >= 20 else 1)
+PY'
+  cat bar.txt
+  kill "$game"
+  reap "$game" 10
+  stop_weston
   ;;
 xwayland)
   start_sway "$work" --xwayland

@@ -116,9 +116,10 @@ namespace {
 // Longest single sleep: a signal's stop request is seen within this many ms. Window events and
 // the deadline wake the wait at once; each extra wake-up costs a pump of SDL's events.
 constexpr int kMaxSleepMs = 50;
-// The room a Wayland window's first fitted size leaves for a frame: borders, and a title bar
-// of up to 30 pixels (sway's, libdecor's) twice, as sway centres the window below its title.
-constexpr int kWaylandFrameW = 8, kWaylandFrameH = 64;
+// The room a Wayland window's first fitted size leaves for a frame and a desktop's top bar
+// (neither is told): borders, a title bar of up to 40 pixels (sway's, libdecor's; sway centres
+// the window below its title) and a panel of up to 32 (weston's, GNOME's).
+constexpr int kWaylandFrameW = 8, kWaylandFrameH = 80;
 
 class WindowBackend final : public Backend {
   public:
