@@ -1,8 +1,10 @@
 #include "platform/run/run.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +34,25 @@ Run*& slot() {
 
 void memory_ran_out() {
     Run::current().out_of_memory(0);
+}
+
+void no_memory_for_the_run() {
+    static const char line[] = "whirlbeak: out of memory\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, sizeof line - 1);
+    std::_Exit(1);
+}
+
+// A standard descriptor closed by whoever started us (2>&-) is opened on /dev/null, so that the
+// first file we open does not take its number: messages would land in a capture.
+void open_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
 }
 
 // Room given back to the allocator when memory runs out, so that the end can complete the
@@ -99,7 +120,12 @@ void discard_run() {
 
 Run& Run::current() {
     Run*& r = slot();
-    if (r == nullptr) r = new Run;
+    if (r == nullptr) {
+        open_closed_standard_descriptors();
+        // Until the run's own handler is set in start(): not even the run could be made.
+        std::set_new_handler(no_memory_for_the_run);
+        r = new Run;
+    }
     return *r;
 }
 
@@ -243,10 +269,10 @@ void Run::key_waited(double ms) {
 }
 
 void Run::deliver_due() {
+    // A shot that cannot be written is told once, with the captures at the end.
     input_.deliver_due(script_now(), [this](const std::string& file) {
         std::string err;
-        if (!captures_.shot(file, output_.screen().page(output_.screen().visual()), now(), err))
-            warn(err);
+        captures_.shot(file, output_.screen().page(output_.screen().visual()), now(), err);
     });
 }
 
@@ -334,6 +360,8 @@ int Run::complete(EndReason reason, int status) {
                            end_lines_.push_back(what);
                            if (status == 0) status = 1;
                        });
+    // A stop signal while ending (in the wait for a FIFO's reader) ends with the signal's status.
+    if (signal_stop_requested() && status < 128) status = 128 + stop_signal();
     close_graphics();
     print_end_lines();
     return status;
