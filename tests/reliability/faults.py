@@ -41,6 +41,10 @@ class Case:
     limit_memory: int = 0  # RLIMIT_AS in bytes (skipped under AddressSanitizer's shadow memory)
     max_rss_mb: int = 0  # the most memory the run may take
     stdout_closed: bool = False
+    # (RLIMIT_x, limits): the run again under each limit; every outcome must be one of outcomes,
+    # (status, pattern of the whole of stderr), and the loader's refusal to start is allowed too
+    sweep: tuple = ()
+    outcomes: list = field(default_factory=list)
     root_only: bool = False  # needs another user to own a file
     after_line: object = None  # after_line(dir, process) once the first line of stderr came
     shell: str = ""  # run as this bash command instead, "$WB" standing for the program headless
@@ -325,6 +329,16 @@ def cases():
         Case("out of memory", ["--keys-file=esc.keys", "--trace=t.txt"], 1,
              [r"whirlbeak: out of memory"],
              setup=lambda d: write(d, "esc.keys", "ESC\n" * 4000000), limit_memory=256 << 20, check=leaves("esc.keys")),
+        # However little memory, or however few descriptors, at any point of the start: one line
+        # saying what ran out, never an abort.
+        Case("memory that runs out as the run begins", [FLIGHT], 0,
+             sweep=(resource.RLIMIT_AS, range(20 << 20, 40 << 20, 1 << 19)),
+             outcomes=[(0, ""), (1, r"whirlbeak: out of memory\n")]),
+        Case("too few descriptors for the font", ["--trace=t.txt", FLIGHT], 0,
+             sweep=(resource.RLIMIT_NOFILE, range(4, 9)),
+             outcomes=[(0, ""), (2, r"whirlbeak: cannot create t\.txt: Too many open files\n"),
+                       (0, r"whirlbeak: warning: cannot load the stroked font rowmant\.jhf "
+                           r"\(looked in .*: Too many open files\); using the 8x8 font\n")]),
         # --- --fullscreen takes the usual words for yes and no, or none ------------------------
         Case("fullscreen=yes", ["--fullscreen=yes", FLIGHT], 0, check=none),
         Case("fullscreen=off", ["--fullscreen=Off", FLIGHT], 0, check=none),
@@ -334,11 +348,30 @@ def cases():
     ]
 
 
+def sweep(case, d):
+    """The faults of runs under each limit of case.sweep (the loader may refuse to start)."""
+    kind, limits = case.sweep
+    faults = []
+    for limit in limits:
+        p = subprocess.run([BIN, "--video=headless"] + case.args, cwd=d, stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, timeout=60,
+                           preexec_fn=lambda: resource.setrlimit(kind, (limit, limit)))
+        err = p.stderr.decode(errors="replace")
+        if p.returncode == 127 and "error while loading shared libraries" in err:
+            continue
+        if not any(p.returncode == st and re.fullmatch(pat, err) for st, pat in case.outcomes):
+            faults.append(f"under {limit}: exit status {p.returncode}, stderr {err!r}")
+    return faults
+
+
 def run(case, index):
-    if (case.limit_memory and ASAN) or (case.root_only and not ROOT):
+    if ((case.limit_memory or case.sweep[:1] == (resource.RLIMIT_AS,)) and ASAN) or (
+            case.root_only and not ROOT):
         return []
     d = os.path.join(WORK, f"case{index:02d}")
     os.makedirs(d)
+    if case.sweep:
+        return sweep(case, d)
     if case.setup:
         case.setup(d)
 
@@ -381,7 +414,12 @@ def run(case, index):
             case.after_line(d, p)
         else:
             p.kill()  # waits without a word
-    out, err_bytes = p.communicate(timeout=60)
+    try:
+        out, err_bytes = p.communicate(timeout=60)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        out, err_bytes = p.communicate()
+        err_bytes += b"(killed: the run did not end within 60 s)\n"
     out = out or b""
     err_bytes = first + err_bytes
     rss_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss // 1024
