@@ -135,6 +135,9 @@ int descriptor_named(const std::string& path) {
     return -1;
 }
 
+// The standard descriptors that were closed when we started (bit n for descriptor n).
+unsigned g_closed_at_start = 0;
+
 // Six letters or digits for a temporary file's name.
 std::string random_suffix() {
     static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -163,6 +166,22 @@ mode_t ordinary_mode() {
 }
 
 }  // namespace
+
+bool closed_at_start(int fd) {
+    return fd >= 0 && fd <= 2 && (g_closed_at_start & (1u << fd));
+}
+
+void open_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        g_closed_at_start |= 1u << fd;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
 
 void set_reader_wait_notice(void (*notice)(const std::string& path)) {
     g_reader_wait_notice = notice;
@@ -210,6 +229,7 @@ bool AtomicFile::open_target(const std::string& path, bool probe, std::string& e
     // A descriptor of ours (the shell's redirection of standard output): written where it
     // stands, through a copy of the descriptor, which shares its offset and its O_APPEND.
     if (const int n = descriptor_named(path); n >= 0) {
+        if (closed_at_start(n)) return fail(EBADF);
         const int flags = ::fcntl(n, F_GETFL);
         if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return fail(EBADF);
         if (probe) return true;

@@ -69,6 +69,14 @@ class AtomicFile {
 void set_reader_wait_notice(void (*notice)(const std::string& path));
 void set_reader_wait_stop(bool (*stop)());
 
+// Opens on /dev/null each standard descriptor (0, 1, 2) closed by whoever started us (2>&-), so
+// that the first file we open does not take its number and messages do not land in a capture.
+// An output named by a descriptor that was closed (/dev/stdout after >&-) is refused afterwards,
+// as the shell refuses to write to it, instead of going to /dev/null.
+void open_closed_standard_descriptors();
+// Whether standard descriptor fd was closed when open_closed_standard_descriptors() ran.
+bool closed_at_start(int fd);
+
 // Removes every temporary file of an AtomicFile not yet committed or abandoned. Async-signal-
 // safe: for the handler of a signal that ends the process.
 void remove_temporaries() noexcept;

@@ -1,6 +1,5 @@
 #include "platform/run/run.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -40,19 +39,6 @@ void no_memory_for_the_run() {
     static const char line[] = "whirlbeak: out of memory\n";
     [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, sizeof line - 1);
     std::_Exit(1);
-}
-
-// A standard descriptor closed by whoever started us (2>&-) is opened on /dev/null, so that the
-// first file we open does not take its number: messages would land in a capture.
-void open_closed_standard_descriptors() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
-        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
-        if (null >= 0 && null != fd) {
-            ::dup2(null, fd);
-            ::close(null);
-        }
-    }
 }
 
 // Room given back to the allocator when memory runs out, so that the end can complete the
@@ -172,6 +158,9 @@ void Run::start(int argc, char** argv) {
         if (*options_.keys_file == "-" && ::isatty(STDIN_FILENO))
             tell("reading the key script from the terminal until Ctrl+D");
         std::string err;
+        // Standard input closed (<&-): nothing to read, as the shell's tools refuse it.
+        if (*options_.keys_file == "-" && closed_at_start(STDIN_FILENO))
+            fail_start("cannot read the key script -: " + std::string(std::strerror(EBADF)));
         if (!read_script_file(*options_.keys_file, text, err))
             fail_start("cannot read the key script " + *options_.keys_file + ": " + err);
     }
