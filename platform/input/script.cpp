@@ -7,7 +7,7 @@ namespace {
 
 constexpr const char* kAccepted =
     "ENTER ESC TAB BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10 "
-    "text:STRING code:N wait:N shot:FILE";
+    "text:STRING code:N scan:N wait:N shot:FILE";
 
 char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
@@ -35,7 +35,8 @@ class Parser {
         const std::string_view kind = t.substr(0, colon + 1);
         const std::string_view arg = t.substr(colon + 1);
         if (iequals(kind, "text:")) return text(t, arg);
-        if (iequals(kind, "code:")) return code(t, arg);
+        if (iequals(kind, "code:")) return code(t, arg, false);
+        if (iequals(kind, "scan:")) return code(t, arg, true);
         if (iequals(kind, "wait:")) return wait(t, arg);
         if (iequals(kind, "shot:")) return shot(t, arg);
         return fail(t, "unknown token", kAccepted);
@@ -75,18 +76,22 @@ class Parser {
         return true;
     }
 
-    bool code(std::string_view t, std::string_view arg) {
-        constexpr const char* accepted = "code:N with N a whole number from 0 to 255";
+    // code:N, one keystroke of the key code N; scan:N, one extended keystroke of the scan code N.
+    bool code(std::string_view t, std::string_view arg, bool scan) {
+        const std::string accepted =
+            std::string(scan ? "scan:N" : "code:N") + " with N a whole number from 0 to 255";
+        const char* what = scan ? "the scan code" : "the key code";
         std::int64_t n = 0;
         switch (parse_number(arg, 255, n)) {
             case Number::not_number:
-                return fail(t, "the key code is not a whole number", accepted);
+                return fail(t, std::string(what) + " is not a whole number", accepted);
             case Number::too_big:
-                return fail(t, "the key code is out of range", accepted);
+                return fail(t, std::string(what) + " is out of range", accepted);
             case Number::ok:
                 break;
         }
-        key(Keystroke::ch(static_cast<std::uint8_t>(n)));
+        const auto byte = static_cast<std::uint8_t>(n);
+        key(scan ? Keystroke::extended(byte) : Keystroke::ch(byte));
         return true;
     }
 
@@ -152,7 +157,7 @@ class Parser {
 
 std::string keystroke_token(Keystroke k) {
     if (const char* name = keys::name_of(k)) return name;
-    if (k.scan >= 0) return "code:" + std::to_string(k.code) + " code:" + std::to_string(k.scan);
+    if (k.scan >= 0) return "scan:" + std::to_string(k.scan);
     const char c = static_cast<char>(k.code);
     if (k.code > 32 && k.code < 127 && c != ',' && c != '#') return std::string("text:") + c;
     return "code:" + std::to_string(k.code);

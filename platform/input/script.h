@@ -2,7 +2,7 @@
 //
 // Tokens are separated by spaces, tabs, commas and line breaks (\n, \r\n). A '#' anywhere,
 // also inside a token, begins a comment that runs to the end of the line (so text: and shot:
-// cannot hold a '#'; code:35 types one). Token names and the text:, code:, wait:, shot:
+// cannot hold a '#'; code:35 types one). Token names and the text:, code:, scan:, wait:, shot:
 // prefixes are case-insensitive; what follows text: and shot: is taken as written.
 #pragma once
 
@@ -61,8 +61,8 @@ enum class Number { ok, not_number, too_big };
 Number parse_number(std::string_view s, std::int64_t max, std::int64_t& value);
 
 // The token that types k: its key name, text:C for a printable character that may stand in a
-// token, else code:N. An extended keystroke without a name becomes "code:0 code:N", two
-// keystrokes that getch reads as the same two codes.
+// token, else code:N; an extended keystroke without a name, scan:N. Each is one token that
+// types that one keystroke, so that it takes one place of the keyboard buffer as k did.
 std::string keystroke_token(Keystroke k);
 
 }  // namespace plat

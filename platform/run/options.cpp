@@ -51,7 +51,7 @@ A repeated option takes its last value.
 
 Key scripts: tokens separated by blanks, commas or line breaks; # starts a comment.
   ENTER ESC TAB BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10
-  text:STRING  code:N  wait:N (ms)  shot:FILE (a PNG at the script's time)
+  text:STRING  code:N  scan:N  wait:N (ms)  shot:FILE (a PNG at the script's time)
 Example: whirlbeak --video=headless --keys="ENTER wait:2000 UP UP ENTER wait:3000 ESC"
 
 Exit status: 0 after a normal end, 1 when a capture could not be written or the display
