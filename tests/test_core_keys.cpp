@@ -62,7 +62,7 @@ std::string describe(const plat::Script& s) {
     for (const auto& e : s.events) {
         if (!out.empty()) out += ' ';
         out += std::to_string(e.time_ms);
-        if (e.kind == plat::ScriptEvent::shot) out += " shot:" + e.file;
+        if (e.kind == plat::ScriptEvent::shot) out += " shot:" + std::string(e.file);
         bool first = true;
         e.each_keystroke([&](plat::Keystroke k) {
             if (!first) out += ' ' + std::to_string(e.time_ms);
@@ -95,7 +95,7 @@ TEST(Script, ParsesGoodScripts) {
          "0 x59 0 x60 0 x61 0 x62 0 x63 0 x64 0 x65 0 x66 0 x67 0 x68 | end 0"},
         {"text:Ab1! TEXT:~", "0 k65 0 k98 0 k49 0 k33 0 k126 | end 0"},
         {"code:0 CODE:255 Code:007", "0 k0 0 k255 0 k7 | end 0"},
-        {"scan:134 SCAN:0 Scan:015", "0 x134 0 x0 0 x15 | end 0"},
+        {"scan:134 SCAN:0 Scan:015 scan:255", "0 x134 0 x0 0 x15 0 x255 | end 0"},
         {"wait:100 ENTER Wait:50,shot:Out.PNG wait:0 ESC WAIT:25",
          "100 k13 150 shot:Out.PNG 150 k27 | end 175"},
         {"SHOT:dir/a.png wait:1 shot:A.PNG", "0 shot:dir/a.png 1 shot:A.PNG | end 1"},

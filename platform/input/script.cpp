@@ -68,11 +68,7 @@ class Parser {
                             accepted);
             }
         }
-        ScriptEvent e;
-        e.kind = ScriptEvent::text;
-        e.time_ms = time_;
-        e.chars = std::string(arg);
-        out_.events.push_back(std::move(e));
+        out_.events.add_text(time_, arg);
         return true;
     }
 
@@ -116,21 +112,11 @@ class Parser {
 
     bool shot(std::string_view t, std::string_view arg) {
         if (arg.empty()) return fail(t, "shot: needs a file name", "shot:FILE");
-        ScriptEvent e;
-        e.kind = ScriptEvent::shot;
-        e.time_ms = time_;
-        e.file = std::string(arg);
-        out_.events.push_back(std::move(e));
+        out_.events.add_shot(time_, arg);
         return true;
     }
 
-    void key(Keystroke k) {
-        ScriptEvent e;
-        e.kind = ScriptEvent::key;
-        e.time_ms = time_;
-        e.keystroke = k;
-        out_.events.push_back(std::move(e));
-    }
+    void key(Keystroke k) { out_.events.add_key(time_, k); }
 
     bool fail(std::string_view t, const std::string& what, const std::string& accepted) {
         err_.position = position_;
@@ -153,7 +139,70 @@ class Parser {
     std::int64_t time_ = 0;
 };
 
+// The number of tokens in text, for the room its events need: no more than one each.
+std::size_t count_tokens(std::string_view text) {
+    std::size_t n = 0;
+    bool in_token = false, in_comment = false;
+    for (const char c : text) {
+        if (c == '\n') in_comment = false;
+        if (in_comment || c == '#' || is_separator(c)) {
+            in_comment = in_comment || c == '#';
+            in_token = false;
+        } else if (!in_token) {
+            in_token = true;
+            ++n;
+        }
+    }
+    return n;
+}
+
+constexpr int kTimeShift = 2, kPayloadShift = 36;
+constexpr std::uint64_t kTimeMask = (std::uint64_t{1} << (kPayloadShift - kTimeShift)) - 1;
+static_assert(kMaxWaitMs <= static_cast<std::int64_t>(kTimeMask));
+
 }  // namespace
+
+void ScriptEvents::add(ScriptEvent::Kind kind, std::int64_t time_ms, std::uint64_t payload) {
+    packed_.push_back(static_cast<std::uint64_t>(kind) |
+                      (static_cast<std::uint64_t>(time_ms) & kTimeMask) << kTimeShift |
+                      payload << kPayloadShift);
+}
+
+void ScriptEvents::add_key(std::int64_t time_ms, Keystroke k) {
+    add(ScriptEvent::key, time_ms, k.code | static_cast<std::uint64_t>(k.scan + 1) << 8);
+}
+
+void ScriptEvents::add_string(ScriptEvent::Kind kind, std::int64_t time_ms, std::string_view s) {
+    add(kind, time_ms, spans_.size());
+    spans_.push_back(
+        {static_cast<std::uint32_t>(strings_.size()), static_cast<std::uint32_t>(s.size())});
+    strings_.append(s);
+}
+
+void ScriptEvents::add_text(std::int64_t time_ms, std::string_view chars) {
+    add_string(ScriptEvent::text, time_ms, chars);
+}
+
+void ScriptEvents::add_shot(std::int64_t time_ms, std::string_view file) {
+    add_string(ScriptEvent::shot, time_ms, file);
+}
+
+ScriptEvent ScriptEvents::operator[](std::size_t i) const {
+    const std::uint64_t p = packed_[i];
+    ScriptEvent e;
+    e.kind = static_cast<ScriptEvent::Kind>(p & 3);
+    e.time_ms = static_cast<std::int64_t>(p >> kTimeShift & kTimeMask);
+    const std::uint64_t payload = p >> kPayloadShift;
+    if (e.kind == ScriptEvent::key) {
+        e.keystroke.code = static_cast<std::uint8_t>(payload & 0xFF);
+        e.keystroke.scan = static_cast<std::int16_t>(static_cast<int>(payload >> 8) - 1);
+        return e;
+    }
+    const Span span = spans_[payload];
+    const std::string_view s = std::string_view(strings_).substr(span.at, span.size);
+    (e.kind == ScriptEvent::text ? e.chars : e.file) = s;
+    return e;
+}
 
 std::string keystroke_token(Keystroke k) {
     if (const char* name = keys::name_of(k)) return name;
@@ -180,6 +229,7 @@ Number parse_number(std::string_view s, std::int64_t max, std::int64_t& value) {
 bool parse_script(std::string_view text, Script& out, ScriptError& err) {
     out = Script{};
     err = ScriptError{};
+    out.events.reserve(count_tokens(text));
     Parser parser(out, err);
     constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
     std::size_t i = text.substr(0, 3) == kByteOrderMark ? 3 : 0;

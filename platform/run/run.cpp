@@ -77,7 +77,7 @@ std::vector<NamedFile> files_of(const Options& o, const Script& script, std::siz
     shots = files.size();
     for (const ScriptEvent& e : script.events)
         if (e.kind == ScriptEvent::shot)
-            files.push_back({"the key script's shot:" + e.file, e.file});
+            files.push_back({"the key script's shot:" + std::string(e.file), std::string(e.file)});
     return files;
 }
 
@@ -152,6 +152,7 @@ void Run::start(int argc, char** argv) {
     Script script;
     ScriptError serr;
     if (!parse_script(text, script, serr)) fail_start(serr.message);
+    std::string().swap(text);  // the script keeps what it needs of it
     std::string err;
     std::size_t shots = 0;
     const std::vector<NamedFile> files = files_of(options_, script, shots);
