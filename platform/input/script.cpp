@@ -5,21 +5,6 @@
 namespace plat {
 namespace {
 
-constexpr const char* kAccepted =
-    "ENTER ESC TAB BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10 "
-    "text:STRING code:N scan:N wait:N shot:FILE";
-
-char upper(char c) {
-    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (upper(a[i]) != upper(b[i])) return false;
-    return true;
-}
-
 bool is_separator(char c) {
     return c == ' ' || c == '\t' || c == ',' || c == '\n' || c == '\r';
 }
@@ -30,16 +15,23 @@ class Parser {
 
     bool token(std::string_view t) {
         ++position_;
-        const auto colon = t.find(':');
-        if (colon == std::string_view::npos) return named(t);
-        const std::string_view kind = t.substr(0, colon + 1);
-        const std::string_view arg = t.substr(colon + 1);
-        if (iequals(kind, "text:")) return text(t, arg);
-        if (iequals(kind, "code:")) return code(t, arg, false);
-        if (iequals(kind, "scan:")) return code(t, arg, true);
-        if (iequals(kind, "wait:")) return wait(t, arg);
-        if (iequals(kind, "shot:")) return shot(t, arg);
-        return fail(t, "unknown token", kAccepted);
+        if (t.find(':') == std::string_view::npos) return named(t);
+        const keys::ScriptPrefix* p = keys::prefix_of(t);
+        if (p == nullptr) return fail(t, "unknown token", keys::accepted_tokens());
+        const std::string_view arg = t.substr(std::string_view(p->prefix).size());
+        switch (p->kind) {
+            case keys::Prefix::text:
+                return text(t, arg);
+            case keys::Prefix::code:
+                return code(t, arg, false);
+            case keys::Prefix::scan:
+                return code(t, arg, true);
+            case keys::Prefix::wait:
+                return wait(t, arg);
+            case keys::Prefix::shot:
+                return shot(t, arg);
+        }
+        return false;
     }
 
     void finish() { out_.end_ms = time_; }
@@ -50,22 +42,19 @@ class Parser {
             key(*k);
             return true;
         }
-        return fail(t, "unknown key name", kAccepted);
+        return fail(t, "unknown key name", keys::accepted_tokens());
     }
 
     bool text(std::string_view t, std::string_view arg) {
         constexpr const char* accepted =
-            "text:STRING of printable ASCII characters (no blank, "
-            "comma or #)";
+            "text:STRING of printable ASCII characters (no blank, comma or #)";
         if (arg.empty()) return fail(t, "text: needs at least one character", accepted);
         for (std::size_t i = 0; i < arg.size(); ++i) {
             const unsigned char c = static_cast<unsigned char>(arg[i]);
             if (c < 33 || c > 126) {
-                return fail(t,
-                            "character " + std::to_string(i + 1) +
-                                " of the text is not printable "
-                                "ASCII",
-                            accepted);
+                const std::string what =
+                    "character " + std::to_string(i + 1) + " of the text is not printable ASCII";
+                return fail(t, what, accepted);
             }
         }
         out_.events.add_text(time_, arg);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/input/gamepad_keys.h"
+#include "platform/input/key_table.h"
 #include "platform/input/script.h"
 #include "tests/keys/key_rows.h"
 
@@ -41,6 +42,17 @@ TEST(KeyTable, ScriptNamesTypeTheirKeys) {
         std::string lower(r.script);
         for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         EXPECT_EQ(script_codes(lower), codes(r)) << r.what;
+    }
+}
+
+// Every name the table gives the lists (--help, the script error, the docs) has its row here.
+TEST(KeyTable, EveryListedNameHasItsRow) {
+    for (const plat::keys::ScriptName& n : plat::keys::script_names()) {
+        const Row* row = nullptr;
+        for (const Row& r : kRows)
+            if (r.script && std::string(r.script) == n.name) row = &r;
+        ASSERT_NE(row, nullptr) << n.name;
+        EXPECT_EQ(codes(n.keystroke), codes(*row)) << n.name;
     }
 }
 
