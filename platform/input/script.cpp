@@ -63,15 +63,19 @@ class Parser {
 
     // code:N, one keystroke of the key code N; scan:N, one extended keystroke of the scan code N.
     bool code(std::string_view t, std::string_view arg, bool scan) {
-        const std::string accepted =
-            std::string(scan ? "scan:N" : "code:N") + " with N a whole number from 0 to 255";
-        const char* what = scan ? "the scan code" : "the key code";
+        const char* accepted = scan ? "scan:N with N a whole number from 0 to 255"
+                                    : "code:N with N a whole number from 0 to 255";
         std::int64_t n = 0;
         switch (parse_number(arg, 255, n)) {
             case Number::not_number:
-                return fail(t, std::string(what) + " is not a whole number", accepted);
+                return fail(t,
+                            scan ? "the scan code is not a whole number"
+                                 : "the key code is not a whole number",
+                            accepted);
             case Number::too_big:
-                return fail(t, std::string(what) + " is out of range", accepted);
+                return fail(t,
+                            scan ? "the scan code is out of range" : "the key code is out of range",
+                            accepted);
             case Number::ok:
                 break;
         }
