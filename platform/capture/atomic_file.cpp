@@ -138,6 +138,19 @@ int descriptor_named(const std::string& path) {
 // The standard descriptors that were closed when we started (bit n for descriptor n).
 unsigned g_closed_at_start = 0;
 
+// The descriptor of ours that name in the folder dir names, when dir is /dev or a folder of our
+// descriptors however it was spelt, or -1.
+int descriptor_in(int dir, const std::string& name) {
+    struct stat here {};
+    if (::fstat(dir, &here) != 0) return -1;
+    for (const char* folder : {"/dev", "/proc/self/fd", "/proc/thread-self/fd"}) {
+        struct stat st {};
+        if (::stat(folder, &st) == 0 && st.st_dev == here.st_dev && st.st_ino == here.st_ino)
+            return descriptor_named(std::string(folder) + "/" + name);
+    }
+    return -1;
+}
+
 // Six letters or digits for a temporary file's name.
 std::string random_suffix() {
     static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -228,11 +241,14 @@ bool AtomicFile::open_target(const std::string& path, bool probe, std::string& e
 
     // A descriptor of ours (the shell's redirection of standard output): written where it
     // stands, through a copy of the descriptor, which shares its offset and its O_APPEND.
-    if (const int n = descriptor_named(path); n >= 0) {
+    auto descriptor = [&](int n) {
         if (closed_at_start(n)) return fail(EBADF);
         const int flags = ::fcntl(n, F_GETFL);
         if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return fail(EBADF);
-        if (probe) return true;
+        if (probe) {
+            abandon();
+            return true;
+        }
         const int fd = ::fcntl(n, F_DUPFD_CLOEXEC, 3);
         if (fd < 0) return fail(errno);
         struct stat st {};
@@ -242,7 +258,8 @@ bool AtomicFile::open_target(const std::string& path, bool probe, std::string& e
         base_ = S_ISREG(st.st_mode) && at > 0 ? static_cast<long>(at) : 0;
         pipe_ = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
         return open_in_place(fd) || fail(errno);
-    }
+    };
+    if (const int n = descriptor_named(path); n >= 0) return descriptor(n);
 
     // The folder as named, opened by the kernel (which follows its links, with its
     // protections); the name in it is looked at, created and renamed over, never followed by us.
@@ -257,6 +274,9 @@ bool AtomicFile::open_target(const std::string& path, bool probe, std::string& e
     }
     dir_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (dir_ < 0) return fail(errno);
+    // The same names spelt another way ("/dev/../dev/stdout", "stdout" in /dev): never the
+    // system's link replaced by a file.
+    if (const int n = descriptor_in(dir_, name_); n >= 0) return descriptor(n);
 
     struct stat st {};
     const bool exists = ::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;

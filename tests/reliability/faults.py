@@ -263,6 +263,10 @@ def cases():
         Case("trace to /dev/fd/3 (3>>)", [], 0,
              shell='echo old >out.log; $WB --trace=/dev/fd/3 "$FLIGHT" 3>>out.log',
              check=kept_then_trace(b"old\n")),
+        # However the name is spelt (a failure here writes into nothing of the system's).
+        Case("trace to standard output spelt another way", [], 0,
+             shell='echo old >out.log; $WB --trace=/dev/fd/../fd/1 "$FLIGHT" >>out.log',
+             check=kept_then_trace(b"old\n")),
         # A WAV at an offset of the file gets its sizes written at its own header.
         Case("wav between a script's lines", [], 0,
              shell='(echo BEFORE; $WB --wav=/proc/self/fd/1 "$FLIGHT"; echo AFTER) >out.log',
