@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "platform/capture/no_sigpipe.h"
+
 namespace plat {
 
 bool Output::open_display(const Options& options, std::string& why) {
@@ -87,13 +89,15 @@ void Output::say(std::string_view line) {
         pending_warnings_ += '\n';
         return;
     }
-    // Standard error is unbuffered: one write, from a buffer on the stack.
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    // Standard error is unbuffered: one write, from a buffer on the stack. A pipe that no one
+    // reads any more loses the line, not the run and its captures.
+    without_sigpipe(
+        [&] { return std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); });
 }
 
 void Output::flush_warnings() {
     if (pending_warnings_.empty()) return;
-    std::fputs(pending_warnings_.c_str(), stderr);
+    without_sigpipe([&] { return std::fputs(pending_warnings_.c_str(), stderr); });
     pending_warnings_.clear();
 }
 

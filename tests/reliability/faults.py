@@ -313,6 +313,12 @@ def cases():
              shell='$WB --wav=/dev/stdout --trace=t.txt --screenshot=s.png '
                    '--keys="ENTER wait:3000 ESC" | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}',
              check=both(leaves("t.txt", "s.png"), captures_ok("esc", trace="t.txt", png="s.png"))),
+        # The same with the messages in that pipe: the line is lost, not the run.
+        Case("wav and messages reader goes away", [], 1, [],
+             shell='$WB --wav=/dev/stdout --trace=t.txt --screenshot=s.png '
+                   '--keys="ENTER wait:3000 ESC" 2>&1 | head -c 100 >/dev/null; '
+                   'exit ${PIPESTATUS[0]}',
+             check=both(leaves("t.txt", "s.png"), captures_ok("esc", trace="t.txt", png="s.png"))),
         # A screenshot into a FIFO: its first reader gets the picture, the wait said once.
         Case("screenshot into a pipe", ["--screenshot=pipe", "--trace=t.txt", FLIGHT], 0, [WAITS],
              setup=fifo, after_line=png_reader, check=read_whole_png),
