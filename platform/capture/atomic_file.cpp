@@ -272,7 +272,16 @@ bool AtomicFile::open_target(const std::string& path, bool probe, std::string& e
             to.st_mode = 0;  // a link that leads nowhere is replaced like any other
         }
         if (S_ISDIR(to.st_mode)) return fail(EISDIR);
+        // A sticky folder anyone may write in (/tmp): what another user put there, neither we
+        // nor the folder's owner, is no place to write into; its link or FIFO is refused, as
+        // the system refuses them with fs.protected_symlinks and fs.protected_fifos on.
+        struct stat ds {};
+        const uid_t me = ::geteuid();
+        const bool sticky = ::fstat(dir_, &ds) == 0 && (ds.st_mode & S_ISVTX);
+        const bool planted =
+            sticky && (ds.st_mode & S_IWOTH) && st.st_uid != me && st.st_uid != ds.st_uid;
         if (to.st_mode != 0 && !S_ISREG(to.st_mode)) {
+            if (planted && (link || S_ISFIFO(to.st_mode))) return fail(EACCES);
             // A device or a pipe (/dev/null, a FIFO): written in place, never renamed over.
             if (probe)
                 return ::faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) == 0 || fail(errno);
@@ -292,11 +301,7 @@ bool AtomicFile::open_target(const std::string& path, bool probe, std::string& e
             mode = st.st_mode & 07777;
         }
         // In a sticky folder (/tmp) only the owner of a name may rename over it.
-        struct stat ds {};
-        const uid_t me = ::geteuid();
-        if (::fstat(dir_, &ds) == 0 && (ds.st_mode & S_ISVTX) && me != 0 && st.st_uid != me &&
-            ds.st_uid != me)
-            return fail(EPERM);
+        if (sticky && me != 0 && st.st_uid != me && ds.st_uid != me) return fail(EPERM);
     }
 
     int fd = -1;

@@ -120,6 +120,14 @@ def planted_link(d):
     os.lchown(os.path.join(d, "sticky/out.txt"), NOBODY, NOBODY)
 
 
+def planted_fifo(d):
+    """Another user's FIFO in a sticky world-writable folder: what we write there, they read."""
+    os.mkdir(os.path.join(d, "sticky"))
+    os.chmod(os.path.join(d, "sticky"), 0o1777)
+    os.mkfifo(os.path.join(d, "sticky/out.fifo"), 0o666)
+    os.lchown(os.path.join(d, "sticky/out.fifo"), NOBODY, NOBODY)
+
+
 def victim_untouched(d, _):
     faults = [] if open(os.path.join(d, "victim/important")).read() == "secret\n" else [
         "victim/important was written through the planted link"]
@@ -295,6 +303,9 @@ def cases():
              [r"whirlbeak: cannot create sticky/out\.txt: Permission denied"]
              if PROTECTED_SYMLINKS else [], setup=planted_link, check=victim_untouched,
              root_only=True),
+        Case("another's FIFO in a sticky folder", ["--trace=sticky/out.fifo", FLIGHT], 2,
+             [r"whirlbeak: cannot create sticky/out\.fifo: Permission denied"],
+             setup=planted_fifo, check=leaves("sticky"), root_only=True),
         Case("read-only target", ["--trace=t.txt", FLIGHT], 2,
              [r"whirlbeak: cannot create t\.txt: Permission denied"], setup=read_only,
              check=leaves("t.txt"), nobody=True),
