@@ -135,7 +135,7 @@ int descriptor_in(int dir, const std::string& name) {
 std::string random_suffix() {
     static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     unsigned char bytes[6];
-    if (::getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != sizeof bytes) {
+    if (::getentropy(bytes, sizeof bytes) != 0) {
         struct timespec t {};
         ::clock_gettime(CLOCK_REALTIME, &t);
         static unsigned long count = 0;
