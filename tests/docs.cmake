@@ -1,9 +1,9 @@
 # The manual page: renders cleanly and documents exactly the options of --help.
-add_test(NAME docs_manpage
+whirlbeak_test(NAME docs_manpage
   COMMAND ${PROJECT_SOURCE_DIR}/tests/docs/check_manpage.sh
           ${PROJECT_SOURCE_DIR}/docs/whirlbeak.6 $<TARGET_FILE:whirlbeak>)
 # The Debian package's copyright file is the one an upstream install writes (from LICENSE).
 if(EXISTS ${PROJECT_SOURCE_DIR}/debian/copyright)
-  add_test(NAME docs_debian_copyright
+  whirlbeak_test(NAME docs_debian_copyright
     COMMAND diff -u ${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/dist/copyright)
 endif()

@@ -16,7 +16,7 @@ target_compile_definitions(test_game PRIVATE
   WHIRLBEAK_BIN="$<TARGET_FILE:whirlbeak>"
   WHIRLBEAK_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/game/golden")
 add_dependencies(test_game whirlbeak)
-gtest_discover_tests(test_game PROPERTIES LABELS game)
+whirlbeak_gtests(test_game LABELS game)
 
 # Live sessions in the window and the terminal, recorded and replayed headless.
 add_executable(gifcheck ${CMAKE_CURRENT_LIST_DIR}/support/gifcheck.cpp
@@ -30,13 +30,14 @@ endif()
 if(WHIRLBEAK_TERMINAL)
   list(APPEND record_modes terminal)
 endif()
+set(record_needs_window x11)
+set(record_needs_terminal tmux)
 foreach(mode ${record_modes})
   foreach(session extended help burst pauses signal)
-    add_test(NAME record_${mode}_${session}
-             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/live.sh ${mode} ${session}
-                     $<TARGET_FILE:whirlbeak> $<TARGET_FILE:gifcheck>
-                     ${CMAKE_CURRENT_BINARY_DIR}/record_${mode}_${session})
-    set_tests_properties(record_${mode}_${session} PROPERTIES
-                         LABELS record TIMEOUT 120 SKIP_RETURN_CODE 77)
+    whirlbeak_test(NAME record_${mode}_${session} NEEDS ${record_needs_${mode}} LABELS record
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/live.sh ${mode} ${session}
+              $<TARGET_FILE:whirlbeak> $<TARGET_FILE:gifcheck>
+              ${CMAKE_CURRENT_BINARY_DIR}/record_${mode}_${session}
+      PROPERTIES TIMEOUT 120)
   endforeach()
 endforeach()
