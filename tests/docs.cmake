@@ -7,3 +7,8 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/debian/copyright)
   whirlbeak_test(NAME docs_debian_copyright
     COMMAND diff -u ${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/dist/copyright)
 endif()
+# The check of which room may include which (platform/rooms.cmake, run by every build) on a
+# small tree of allowed and refused includes.
+whirlbeak_test(NAME rooms_includes
+  COMMAND ${CMAKE_COMMAND} -DSCRIPT=${PROJECT_SOURCE_DIR}/platform/rooms.cmake
+          -DTREE=${CMAKE_CURRENT_SOURCE_DIR}/rooms/tree -P ${CMAKE_CURRENT_SOURCE_DIR}/rooms/check.cmake)
