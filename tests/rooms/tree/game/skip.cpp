@@ -1,3 +1,4 @@
-// Past the old calls, into the run.
-#include "platform/run/options.h"
+// The old calls: allowed.
 #include "platform/dos/graphics.h"
+// Past them, into the run.
+#include "platform/run/options.h"
