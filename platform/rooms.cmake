@@ -12,7 +12,7 @@ set(reaches_input sound render)
 set(reaches_capture input sound render)
 set(reaches_run capture input sound render)
 set(reaches_backends run capture input sound render)  # backends/tables.cpp and each backend
-set(reaches_dos run capture input sound render)
+set(reaches_dos backends run capture input sound render)  # backends/: the tables alone
 set(reaches_game dos chopper clouds guy)  # game/: the game's main loop and its modules
 set(reaches_chopper dos)
 set(reaches_clouds dos)
