@@ -124,14 +124,15 @@ void Run::fail_start(const std::string& line) {
     std::exit(2);
 }
 
-void Run::start(int argc, char** argv) {
+void Run::start(int argc, char** argv, const BackendTables& tables) {
     if (started_) return;
     started_ = true;
+    output_.use(tables);
     wall_reset();
     if (!reserve_) reserve_ = std::malloc(kReserveBytes);
     std::set_new_handler(memory_ran_out);
 
-    const ParseResult pr = parse_options(argc, argv, options_, video_choices());
+    const ParseResult pr = parse_options(argc, argv, options_, tables.video_choices());
     if (pr.kind == ParseResult::exit_ok) {
         std::fputs(pr.output.c_str(), stdout);
         if (!pr.output.empty() && pr.output.back() != '\n') std::fputc('\n', stdout);
@@ -143,7 +144,7 @@ void Run::start(int argc, char** argv) {
     }
     // The kind of clock is known before the display opens, from the backend named (auto picks
     // only backends on the wall clock): the trace's times and the sound follow it.
-    const BackendEntry* named = find_backend(options_.video);
+    const BackendEntry* named = tables.find_backend(options_.video);
     const bool virtual_clock = named != nullptr && named->virtual_clock;
     clock_.set_virtual(virtual_clock);
     if (virtual_clock && options_.audio == AudioMode::on)
@@ -196,16 +197,16 @@ void Run::open_speaker() {
     std::string why;
     if (output_.open_speaker(options_.volume, why)) return;
     if (options_.audio == AudioMode::on) fail_start("--audio=on: " + why);
-    if (!sound_sinks().empty()) warn(why + "; playing silently");
+    if (!output_.tables().sinks.empty()) warn(why + "; playing silently");
 }
 
-Screen* Run::open_graphics() {
+Screen* Run::open_graphics(const BackendTables& tables) {
     if (output_.showing()) return &output_.screen();
     if (!started_) {
         // A program that never handed over its command line runs with the defaults.
         char name[] = "whirlbeak";
         char* argv[] = {name, nullptr};
-        start(1, argv);
+        start(1, argv, tables);
     }
     std::string why;
     if (!output_.open_display(options_, why)) {
