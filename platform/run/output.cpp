@@ -3,13 +3,41 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/capture/no_sigpipe.h"
+
 namespace plat {
+
+namespace {
+
+template <class Entry>
+const Entry* find(std::span<const Entry* const> table, std::string_view name) {
+    for (const Entry* e : table)
+        if (e->name == name) return e;
+    return nullptr;
+}
+
+}  // namespace
+
+const BackendEntry* BackendTables::find_backend(std::string_view name) const {
+    return find(backends, name);
+}
+
+const SinkEntry* BackendTables::find_sink(std::string_view name) const {
+    return find(sinks, name);
+}
+
+std::vector<VideoChoice> BackendTables::video_choices() const {
+    std::vector<VideoChoice> out;
+    for (const BackendEntry* b : backends)
+        out.push_back({b->name, b->auto_help ? b->auto_help : ""});
+    return out;
+}
 
 bool Output::open_display(const Options& options, std::string& why) {
     entry_ = nullptr;
     if (options.video == "auto") {
         std::string missing;
-        for (const BackendEntry* b : backends()) {
+        for (const BackendEntry* b : tables_->backends) {
             if (!b->auto_help || b->virtual_clock) continue;
             if (b->available()) {
                 entry_ = b;
@@ -22,7 +50,7 @@ bool Output::open_display(const Options& options, std::string& why) {
                   " to play in (try --video=headless for a run without a screen)";
             return false;
         }
-    } else if (!(entry_ = find_backend(options.video))) {
+    } else if (!(entry_ = tables_->find_backend(options.video))) {
         why = "this build has no " + options.video + " support";
         return false;
     }
@@ -45,9 +73,10 @@ void Output::close_display() {
 
 namespace {
 
-std::unique_ptr<Speaker> first_speaker(int volume, std::string& why) {
+std::unique_ptr<Speaker> first_speaker(std::span<const SinkEntry* const> sinks, int volume,
+                                       std::string& why) {
     why = "this build has no sound support";
-    for (const SinkEntry* sink : sound_sinks()) {
+    for (const SinkEntry* sink : sinks) {
         std::unique_ptr<Speaker> speaker = sink->make(volume);
         if (speaker->open(why)) return speaker;
     }
@@ -58,7 +87,7 @@ std::unique_ptr<Speaker> first_speaker(int volume, std::string& why) {
 
 bool Output::open_speaker(int volume, std::string& why) {
     if (speaker_) return true;
-    speaker_ = first_speaker(volume, why);
+    speaker_ = first_speaker(tables_->sinks, volume, why);
     if (speaker_) tones_.attach(*speaker_);
     return speaker_ != nullptr;
 }
@@ -89,9 +118,9 @@ bool Output::speaker_back(int volume, double now_ms) {
         finish_closing();
     }
     opened_ = false;
-    opening_ = std::thread([this, volume] {
+    opening_ = std::thread([this, volume, sinks = tables_->sinks] {
         std::string why;
-        found_ = first_speaker(volume, why);
+        found_ = first_speaker(sinks, volume, why);
         opened_ = true;
     });
     return false;
@@ -145,13 +174,15 @@ void Output::say(std::string_view line) {
         pending_warnings_ += '\n';
         return;
     }
-    // Standard error is unbuffered: one write, from a buffer on the stack.
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    // Standard error is unbuffered: one write, from a buffer on the stack. A pipe that no one
+    // reads any more loses the line, not the run and its captures.
+    without_sigpipe(
+        [&] { return std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); });
 }
 
 void Output::flush_warnings() {
     if (pending_warnings_.empty()) return;
-    std::fputs(pending_warnings_.c_str(), stderr);
+    without_sigpipe([&] { return std::fputs(pending_warnings_.c_str(), stderr); });
     pending_warnings_.clear();
 }
 
