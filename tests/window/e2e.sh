@@ -270,7 +270,7 @@ depth16)
 gamepad)
   # SDL's virtual controllers in the focused window, through the backend alone: what each
   # control types, a held direction's typematic timing (never early; late only by as much as a
-  # busy machine makes it), the full buffer, unplugging while held, a stick without a mapping,
+  # busy machine makes it), repeats that wait for the game, unplugging while held, a stick without a mapping,
   # and a controller plugged in again.
   start "$driver" gamepad 0
   finish
@@ -292,7 +292,8 @@ for k in range(1, 8):
 print("held:", t)
 PY
   expect_eq "$(line 'after letting go')" "|" "keystrokes after letting go"
-  expect_eq "$(line 'full buffer')" "$(printf 'ext 72 %.0s' {1..15})|" "a full buffer"
+  # Held with nobody reading: the repeats wait for the buffer to empty, and pile up no further.
+  expect_eq "$(line 'full buffer')" "ext 72 |" "a held direction's repeats with nobody reading"
   [[ $(line 'after unplugging') =~ ^(ext\ 75\ )?\|$ ]] ||
     fail "repeats after unplugging: $(line 'after unplugging')"
   expect_eq "$(line 'plugged in again')" "ch 13 |" "a controller plugged in again"
