@@ -18,7 +18,7 @@ foreach(test web_page:test_web:PageTest web_page_gamepad:test_web:GamepadTest
   list(GET test 1 file)
   list(GET test 2 class)
   add_test(NAME ${name}
-    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/web/${file}.py ${WHIRLBEAK_WEB_TEST_DIR}
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/web/${file}.py ${WHIRLBEAK_WEB_TEST_DIR}/page
             $<TARGET_FILE:whirlbeak> ${CMAKE_CURRENT_LIST_DIR}/game/golden ${class})
   set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 300
                        SKIP_RETURN_CODE 77 RESOURCE_LOCK window_e2e_cpu)

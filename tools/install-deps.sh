@@ -25,7 +25,7 @@ test_pkgs=(xvfb xdotool x11-utils openbox imagemagick tmux sox valgrind
            sway wtype grim xwayland pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon)
 # debian/control's Build-Depends beyond the build's: debhelper and what dh_auto_test runs.
 deb_pkgs=(dpkg-dev debhelper groff-base libgtest-dev libvterm-dev man-db python3)
-web_pkgs=(emscripten nodejs hershey-fonts-data libcli11-dev chromium python3)
+web_pkgs=(emscripten nodejs hershey-fonts-data libcli11-dev chromium python3 brotli)
 
 want=("${build_pkgs[@]}")
 case "${1:-}" in

@@ -43,11 +43,20 @@ const Entry* find(const Entry* const (&table)[N], std::string_view name) {
 }  // namespace
 
 std::span<const BackendEntry* const> backends() {
-    return {kBackends, std::size(kBackends) - 1};
+    static const std::vector<const BackendEntry*> here = [] {
+        std::vector<const BackendEntry*> out;
+        for (std::size_t i = 0; i + 1 < std::size(kBackends); ++i)
+            if (kBackends[i]->runs_here == nullptr || kBackends[i]->runs_here())
+                out.push_back(kBackends[i]);
+        return out;
+    }();
+    return here;
 }
 
 const BackendEntry* find_backend(std::string_view name) {
-    return find(kBackends, name);
+    for (const BackendEntry* b : backends())
+        if (b->name == name) return b;
+    return nullptr;
 }
 
 std::vector<VideoChoice> video_choices() {

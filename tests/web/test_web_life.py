@@ -63,18 +63,21 @@ class FailureTest(Flying):
         cls.browser = cdp.Browser(extra=["--host-resolver-rules=MAP lan.example 127.0.0.1"])
 
     def test_sound_that_cannot_start_leaves_the_game_flying_with_one_line(self):
-        lost = "whirlbeak: warning: the sound device was lost; going on silently"
+        # What kept the sound from starting is said, not that a device was lost.
         port = self.server.url.rsplit(":", 1)[1]
         with tempfile.TemporaryDirectory() as tmp:
             server = cdp.Server(page_copy(tmp, ["worklet.js"]))
-            cases = [  # what, url, script before the page's, the line
+            cases = [  # what, url, script before the page's, the line (a pattern)
                 ("plain http from another host", "http://lan.example:" + port, None,
-                 "whirlbeak: warning: sound needs the page over https or from localhost; "
-                 "playing silently"),
-                ("no worklet.js", server.url.rstrip("/"), None, lost),
+                 re.escape("whirlbeak: warning: sound needs the page over https or from "
+                           "localhost; playing silently")),
+                ("no worklet.js", server.url.rstrip("/"), None,
+                 r"whirlbeak: warning: the sound could not start \(.*worklet\.js.*\); "
+                 r"playing silently"),
                 ("a throwing AudioContext", self.server.url.rstrip("/"),
                  "window.AudioContext = class { constructor() { throw new Error('no device'); } };",
-                 lost),
+                 re.escape("whirlbeak: warning: the sound could not start (no device); "
+                           "playing silently")),
             ]
             try:
                 for what, url, script, line in cases:
@@ -83,9 +86,9 @@ class FailureTest(Flying):
                                       server=At(url + "/"))
                         self.flies(p)
                         p.wait(lambda: p.eval(STATUS), 10, "a line on the page")
-                        self.assertEqual(p.eval(STATUS), line)
+                        self.assertRegex(p.eval(STATUS), "^%s$" % line)
                         said = [t for k, t in p.console(("error", "warning"))]
-                        self.assertEqual(said, [line])
+                        self.assertEqual(said, [p.eval(STATUS)])
             finally:
                 server.close()
 
