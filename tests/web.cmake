@@ -8,11 +8,12 @@ set_tests_properties(web_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900
                      SKIP_RETURN_CODE 77 ENVIRONMENT JOBS=4 RESOURCE_LOCK window_e2e_cpu)
 # web_page: the page and its keys; web_page_gamepad: gamepads through a scripted Gamepad API;
 # web_life_*: the page as people meet it (test_web_life.py: failures, loading, offline, a hidden
-# page, a phone's controls, a shared link).
+# page, a phone's controls, a shared link, the service worker).
 foreach(test web_page:test_web:PageTest web_page_gamepad:test_web:GamepadTest
         web_life_failures:test_web_life:FailureTest web_life_loading:test_web_life:LoadTest
         web_life_offline:test_web_life:OfflineTest web_life_hidden:test_web_life:HiddenTest
-        web_life_touch:test_web_life:TouchTest web_life_share:test_web_life:ShareTest)
+        web_life_touch:test_web_life:TouchTest web_life_share:test_web_life:ShareTest
+        web_life_worker:test_web_life:WorkerTest)
   string(REPLACE ":" ";" test ${test})
   list(GET test 0 name)
   list(GET test 1 file)
