@@ -8,8 +8,10 @@ set_tests_properties(web_build PROPERTIES FIXTURES_SETUP web_page TIMEOUT 900
                      SKIP_RETURN_CODE 77 ENVIRONMENT JOBS=4 RESOURCE_LOCK window_e2e_cpu)
 # web_page: the page and its keys; web_page_gamepad: gamepads through a scripted Gamepad API;
 # web_life_*: the page as people meet it (test_web_life.py: failures, loading, offline, a hidden
-# page, a phone's controls, a shared link, the service worker).
+# page, a phone's controls, a shared link, the service worker); web_firefox and web_webkit: the
+# page in headless Firefox and in WebKit's MiniBrowser under Xvfb (test_web_engines.py).
 foreach(test web_page:test_web:PageTest web_page_gamepad:test_web:GamepadTest
+        web_firefox:test_web_engines:FirefoxTest web_webkit:test_web_engines:WebKitTest
         web_life_failures:test_web_life:FailureTest web_life_loading:test_web_life:LoadTest
         web_life_offline:test_web_life:OfflineTest web_life_hidden:test_web_life:HiddenTest
         web_life_touch:test_web_life:TouchTest web_life_share:test_web_life:ShareTest
