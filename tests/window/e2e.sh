@@ -2,7 +2,8 @@
 # The real program in a window under Xvfb, typed into with xdotool, photographed with import and
 # compared with headless shots of the same keys.
 #   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR GAMEPAD_GAME
-#     CASE: keys | play | close | sound | fullscreen | frame | depth16 | gamepad | gamepad_game
+#     CASE: keys | play | close | sound | fullscreen | frame | held | depth16 | gamepad |
+#           gamepad_game
 # Exit 0 passed, 1 failed, 77 skipped (only when Xvfb cannot start).
 set -u
 case_name=$1 bin=$2 driver=$3 xclose=$4 shotcmp=$5 work=$6 gamepad_game=${7:-}
@@ -253,6 +254,26 @@ frame)
   keys Return Escape
   finish
   ;;
+held)
+  # An arrow held 2 s in flight, the display's own repeat on, and let go: the game moves all
+  # the while and reads the arrow's last code within 200 ms of the release.
+  now() { python3 -c 'import time; print("%.3f" % time.time())'; }
+  start "$bin" --video=window --audio=off --trace=trace.txt
+  sync_at=$(now)
+  keys Return
+  sleep 1
+  held_from=$(now)
+  xdotool keydown Left
+  sleep 2
+  xdotool keyup Left
+  let_go=$(now)
+  sleep 1
+  keys Escape
+  finish
+  python3 "$(dirname "$0")/../lib/held_key.py" trace.txt 75 "$held_from" "$let_go" "$sync_at" ||
+    fail "a held arrow in the window"
+  ;;
+
 depth16)
   # The same pictures on a 16-bit display, each colour as near as its pixels can hold it, and
   # the picture kept up as it changes.
