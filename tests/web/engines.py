@@ -30,6 +30,11 @@ KEYS = {"ENTER": "\ue007", "ESC": "\ue00c", "LEFT": "\ue012", "UP": "\ue013",
         "RIGHT": "\ue014", "DOWN": "\ue015", "F1": "\ue031"}
 
 
+class Transient(RuntimeError):
+    """An answer a driver could not give this time (WebKitWebDriver's "Could not parse script
+    result" for a script that met a document still loading): a wait asks again."""
+
+
 def free_port():
     with socket.socket() as s:
         s.bind(("127.0.0.1", 0))
@@ -43,7 +48,7 @@ def wait_for(predicate, timeout, what):
             got = predicate()
             if got:
                 return got
-        except (OSError, ValueError):
+        except (OSError, ValueError, Transient):
             pass
         if time.monotonic() > deadline:
             raise AssertionError("timed out waiting for " + what)
@@ -231,7 +236,9 @@ class WebKit:
             with urllib.request.urlopen(request, timeout=120) as f:
                 return json.loads(f.read())["value"]
         except urllib.error.HTTPError as e:
-            raise RuntimeError("%s %s: %s" % (method, path, e.read()[:500])) from None
+            why = e.read()[:500]
+            kind = Transient if b"Could not parse script result" in why else RuntimeError
+            raise kind("%s %s: %s" % (method, path, why)) from None
 
     def _call(self, method, path, body=None):
         return self._http(method, "/session/%s%s" % (self.session, path), body)

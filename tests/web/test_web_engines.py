@@ -1,6 +1,7 @@
 """The page in Firefox and in WebKit, the engines beside Chromium it plays in: its first
 picture, trusted keys that fly and start the sound, a key script in the address that ends on
-the headless run's picture, a flight offline from the service worker's files, and links the
+the headless run's picture, a flight shared as a link that the headless run and the page
+replay to the same picture, a flight offline from the service worker's files, and links the
 page refuses at once.
 
 usage: test_web_engines.py WEB_DIR WHIRLBEAK GOLDEN_DIR [unittest options] FirefoxTest|WebKitTest"""
@@ -20,7 +21,7 @@ import engines  # noqa: E402
 
 WEB_DIR, WHIRLBEAK, GOLDEN_DIR = sys.argv[1:4]
 del sys.argv[1:4]
-ENGINE = {"FirefoxTest": engines.Firefox, "WebKitTest": engines.WebKit}[sys.argv[-1]]
+ENGINE = {"FirefoxTest": engines.Firefox, "WebKitTest": engines.WebKit}[sys.argv[-1].split(".")[0]]
 if engines.available(ENGINE):
     print("test_web_engines: %s is not installed (tools/install-deps.sh test installs it)"
           % engines.available(ENGINE))
@@ -42,15 +43,16 @@ def rows_of_png(path):
 
 
 class EngineTest(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.server = cdp.Server(WEB_DIR)
-        cls.browser = ENGINE()
+    # A browser of its own for each test: what one test leaves (a service worker, a page that
+    # crashed) is not the next one's start.
+    def setUp(self):
+        self.server = cdp.Server(WEB_DIR)
+        self.addCleanup(self.server.close)
+        self.browser = ENGINE()
+        self.addCleanup(self.closed)
 
-    @classmethod
-    def tearDownClass(cls):
-        left = cls.browser.close()
-        cls.server.close()
+    def closed(self):
+        left = self.browser.close()
         if left:
             raise AssertionError("processes left behind by %s: %s" % (ENGINE.name, left))
 
@@ -96,6 +98,28 @@ class EngineTest(unittest.TestCase):
         self.wait(lambda: self.game(".ended"), 60, "the end of the run")
         self.assertEqual(self.game(".exitStatus"), 0)
         self.assertTrue(self.picture() == want, "the last picture is not the headless run's")
+
+    def test_a_shared_link_replays_the_flight_as_the_headless_run_does(self):
+        self.open()
+        self.wait(lambda: self.game(".pictures"), 30, "the first picture")
+        for name, pause in (("ENTER", 0.4), ("LEFT", 0.3), ("UP", 0.5), ("RIGHT", 0.2),
+                            ("ESC", 0)):
+            self.browser.keys([name])
+            time.sleep(pause)
+        self.wait(lambda: self.game(".ended"), 20, "the end of the run")
+        played = self.picture()
+        self.browser.eval("document.getElementById('share').click();")
+        link = self.browser.eval("return document.getElementById('shared').textContent;")
+        self.assertTrue(link.startswith(self.server.url + "index.html?"), link)
+        keys = urllib.parse.parse_qs(urllib.parse.urlsplit(link).query)["keys"][0]
+        with tempfile.TemporaryDirectory() as tmp:
+            shot = os.path.join(tmp, "end.png")
+            subprocess.run([WHIRLBEAK, "--video=headless", "--keys=" + keys,
+                            "--screenshot=" + shot], check=True, timeout=60)
+            self.assertTrue(rows_of_png(shot) == played, "the headless replay ends elsewhere")
+        self.browser.goto(link)
+        self.wait(lambda: self.game(".ended"), 60, "the end of the replay")
+        self.assertTrue(self.picture() == played, "the replay in the page ends elsewhere")
 
     def test_once_loaded_the_page_plays_with_the_server_gone(self):
         server = cdp.Server(WEB_DIR)
