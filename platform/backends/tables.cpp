@@ -1,10 +1,9 @@
 // The tables of the backends and sound sinks built in. The list comes from the build (each
 // folder's whirlbeak_backend() or whirlbeak_sound_sink() line), the entries from the folders.
-#include <string>
-#include <vector>
+#include "platform/backends/tables.h"
 
-#include "platform/run/backend.h"
-#include "platform/sound/speaker.h"
+#include <iterator>
+#include <vector>
 
 namespace plat {
 
@@ -33,16 +32,11 @@ const SinkEntry* const kSinks[] = {
 #undef WHIRLBEAK_SOUND_SINK
     nullptr};
 
-template <class Entry, std::size_t N>
-const Entry* find(const Entry* const (&table)[N], std::string_view name) {
-    for (std::size_t i = 0; i + 1 < N; ++i)
-        if (table[i]->name == name) return table[i];
-    return nullptr;
-}
-
 }  // namespace
 
-std::span<const BackendEntry* const> backends() {
+const BackendTables& built_in_tables() {
+    // The backends that can run where the program is (the page's build holds one that a
+    // browser cannot host).
     static const std::vector<const BackendEntry*> here = [] {
         std::vector<const BackendEntry*> out;
         for (std::size_t i = 0; i + 1 < std::size(kBackends); ++i)
@@ -50,28 +44,8 @@ std::span<const BackendEntry* const> backends() {
                 out.push_back(kBackends[i]);
         return out;
     }();
-    return here;
-}
-
-const BackendEntry* find_backend(std::string_view name) {
-    for (const BackendEntry* b : backends())
-        if (b->name == name) return b;
-    return nullptr;
-}
-
-std::vector<VideoChoice> video_choices() {
-    std::vector<VideoChoice> out;
-    for (const BackendEntry* b : backends())
-        out.push_back({b->name, b->auto_help ? b->auto_help : ""});
-    return out;
-}
-
-std::span<const SinkEntry* const> sound_sinks() {
-    return {kSinks, std::size(kSinks) - 1};
-}
-
-const SinkEntry* find_sound_sink(std::string_view name) {
-    return find(kSinks, name);
+    static const BackendTables tables{{here.data(), here.size()}, {kSinks, std::size(kSinks) - 1}};
+    return tables;
 }
 
 }  // namespace plat

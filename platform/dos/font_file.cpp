@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #ifndef WHIRLBEAK_FONT_DIR
 #define WHIRLBEAK_FONT_DIR "/usr/share/hershey-fonts"
@@ -18,11 +19,18 @@ constexpr char kTriplexFile[] = "rowmant.jhf";
 
 // Read with the system's calls, not the streams and the file system library, which would
 // double the page's download for this one read.
-std::optional<StrokeFont> load_jhf_file(const std::string& path) {
+std::optional<StrokeFont> load_jhf_file(const std::string& path, std::string* why) {
     // Opened without waiting, then only a regular file read: a pipe or a device of that name
     // must not block, a directory not fail oddly.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
+    if (fd < 0) {
+        const int err = errno;
+        // There, but not to be read (too many open files, no permission): not a missing font.
+        struct stat st {};
+        if (why && why->empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            *why = path + ": " + std::strerror(err ? err : EIO);
+        return std::nullopt;
+    }
     struct stat st {};
     std::string text;
     bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
@@ -47,14 +55,16 @@ LoadedFont load_stroke_font(const std::string& first_dir, const std::string& sys
     const std::string first = first_dir.empty() ? "." : first_dir;
     const std::string system = system_dir.empty() ? WHIRLBEAK_FONT_DIR : system_dir;
     LoadedFont out;
+    std::string why;
     for (const std::string& dir : {first, system}) {
-        if (std::optional<StrokeFont> f = load_jhf_file(dir + "/" + kTriplexFile)) {
+        if (std::optional<StrokeFont> f = load_jhf_file(dir + "/" + kTriplexFile, &why)) {
             out.font = std::make_unique<StrokeFont>(std::move(*f));
             return out;
         }
     }
     out.warning = std::string("cannot load the stroked font ") + kTriplexFile + " (looked in " +
-                  first + " and " + system + "); using the 8x8 font";
+                  first + " and " + system + (why.empty() ? "" : "; " + why) +
+                  "); using the 8x8 font";
     return out;
 }
 
