@@ -87,9 +87,9 @@ soak: check sanitize
 fuzz: test-deps
 	tools/fuzz.sh $(FUZZ_SECONDS)
 
-# The browser page, one static folder: $(WEB_BUILD)/index.html with its script, wasm, audio
-# worklet, font, web app manifest and icons, and service worker (a missing package stops it, as
-# for build). serve-web installs what is
+# The browser page, one static folder that holds it alone: $(WEB_BUILD)/page/index.html with its
+# script, wasm, audio worklet, font, web app manifest and icons, and service worker, each beside
+# its .gz and .br (a missing package stops it, as for build). serve-web installs what is
 # missing and serves the page on this machine alone for local play.
 web:
 	@tools/install-deps.sh --check web
@@ -99,7 +99,7 @@ serve-web:
 	@tools/install-deps.sh web
 	@JOBS=$(JOBS) tools/build-web.sh $(WEB_BUILD)
 	@echo "Play at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
-	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(WEB_PORT)
+	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/page $(WEB_PORT)
 
 # The README's pictures: docs/screenshot.png and docs/flight.gif.
 screenshot: build

@@ -9,6 +9,7 @@
 
 #include "platform/input/gamepad_keys.h"
 #include "platform/input/keybuffer.h"
+#include "platform/input/typematic.h"
 
 namespace {
 
@@ -213,6 +214,60 @@ TEST(PadKeys, RepeatsIntoAFullBufferAreLost) {
     while (!kb.empty()) kb.pop_code();
     pads.due(9000);
     EXPECT_TRUE(kb.empty()) << "a direction let go types nothing more";
+}
+
+// A key held for a while and let go, with the game reading one code every 100 ms as it does
+// in flight (an arrow is two codes): the repeats fill no buffer, so the last code is read at
+// most two passes after the release, and the key moved all the while it was held.
+TEST(Typematic, AHeldKeyStopsWithinTwoPassesOfItsRelease) {
+    for (const double hold : {300.0, 1000.0, 2000.0, 5000.0}) {
+        for (const bool pad : {false, true}) {
+            KeyBuffer kb;
+            auto push = [&](Keystroke k) { kb.push(k); };
+            plat::Typematic keys(push, &kb);
+            plat::PadKeys pads(push, &kb);
+            if (pad)
+                pads.button(0, 0, B::dpad_left, true);
+            else
+                keys.press(0, 7, Keystroke::extended(75));
+            double last_read = -1;
+            int read = 0;
+            for (double now = 0; now <= hold + 3000; now += 1) {
+                if (now == hold) {
+                    if (pad)
+                        pads.button(now, 0, B::dpad_left, false);
+                    else
+                        keys.release(now, 7);
+                }
+                keys.due(now);
+                pads.due(now);
+                if (static_cast<long>(now) % 100 == 50 && !kb.empty()) {
+                    kb.pop_code();
+                    ++read;
+                    last_read = now;
+                }
+            }
+            SCOPED_TRACE(std::string(pad ? "d-pad " : "key ") + std::to_string(hold));
+            EXPECT_LE(last_read - hold, 200.0);
+            // One keystroke at once, then a repeat each time the game has taken the last.
+            const int strokes = read / 2;
+            EXPECT_GE(strokes, hold < 500 ? 1 : static_cast<int>(hold / 300));
+        }
+    }
+}
+
+TEST(Typematic, TheKeyPressedLastRepeatsAndOnlyItsReleaseStopsIt) {
+    std::string typed;
+    plat::Typematic keys([&](Keystroke k) { typed += static_cast<char>(k.code); });
+    keys.press(0, 1, Keystroke::ch('a'));
+    keys.press(100, 2, Keystroke::ch('b'));
+    keys.release(200, 1);  // not the one repeating
+    keys.due(650);
+    EXPECT_EQ(typed, "abb");
+    keys.release(650, 2);
+    keys.due(5000);
+    EXPECT_EQ(typed, "abb");
+    EXPECT_EQ(keys.next_due(), std::numeric_limits<double>::infinity());
 }
 
 }  // namespace

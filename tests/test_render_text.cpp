@@ -1,6 +1,7 @@
 // Text: the 8 x 8 font with its justification, and the stroked font read from a .jhf file, with
 // its fallback when the file is missing or damaged.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <array>
 #include <climits>
@@ -290,9 +291,12 @@ TEST(Stroked, FallsBackTo8x8WithOneWarning) {
     dir.write("rowmant.jhf", truncated);
     TempDir empty;
     fs::create_directory(empty.path / "rowmant.jhf");  // a directory of that name
+    TempDir pipe;  // a pipe of that name with no writer: read, it would wait for ever
+    ASSERT_EQ(mkfifo((pipe.path / "rowmant.jhf").c_str(), 0600), 0);
     const std::pair<std::string, std::string> searches[] = {
         {dir.path.string(), empty.path.string()},
         {empty.path.string(), (empty.path / "missing").string()},
+        {pipe.path.string(), empty.path.string()},
     };
     for (const auto& [first, system] : searches) {
         Screen s;

@@ -10,17 +10,20 @@ whirlbeak_test(NAME web_build NEEDS browser
              COST 1000)  # the longest: started first
 # web_page: the page and its keys; web_page_gamepad: gamepads through a scripted Gamepad API;
 # web_life_*: the page as people meet it (test_web_life.py: failures, loading, offline, a hidden
-# page, a phone's controls, a shared link).
+# page, a phone's controls, a shared link, the service worker); web_firefox and web_webkit: the
+# page in headless Firefox and in WebKit's MiniBrowser under Xvfb (test_web_engines.py).
 foreach(test web_page:test_web:PageTest web_page_gamepad:test_web:GamepadTest
+        web_firefox:test_web_engines:FirefoxTest web_webkit:test_web_engines:WebKitTest
         web_life_failures:test_web_life:FailureTest web_life_loading:test_web_life:LoadTest
         web_life_offline:test_web_life:OfflineTest web_life_hidden:test_web_life:HiddenTest
-        web_life_touch:test_web_life:TouchTest web_life_share:test_web_life:ShareTest)
+        web_life_touch:test_web_life:TouchTest web_life_share:test_web_life:ShareTest
+        web_life_worker:test_web_life:WorkerTest)
   string(REPLACE ":" ";" test ${test})
   list(GET test 0 name)
   list(GET test 1 file)
   list(GET test 2 class)
   whirlbeak_test(NAME ${name} NEEDS browser REALTIME
-    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/web/${file}.py ${WHIRLBEAK_WEB_TEST_DIR}
+    COMMAND python3 ${CMAKE_CURRENT_LIST_DIR}/web/${file}.py ${WHIRLBEAK_WEB_TEST_DIR}/page
             $<TARGET_FILE:whirlbeak> ${CMAKE_CURRENT_LIST_DIR}/game/golden ${class}
     PROPERTIES FIXTURES_REQUIRED web_page TIMEOUT 300)
 endforeach()

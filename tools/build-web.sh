@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds the browser page with Debian's emscripten into DIR (default build-web): index.html,
-# index.js, index.wasm, worklet.js, the font, the web app manifest with its icons and the service
-# worker sw.js, a folder any static web server can serve.
+# Builds the browser page with Debian's emscripten in DIR (default build-web) into DIR/page:
+# index.html, index.js, index.wasm, worklet.js, the font, the web app manifest with its icons and
+# the service worker sw.js, each beside its .gz and .br for hosts that serve those, a folder that
+# holds nothing else, for any static web server.
 set -euo pipefail
 here=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:-build-web}
@@ -17,3 +18,13 @@ if [[ ! -f "$out/CMakeCache.txt" ]]; then
     "-DCMAKE_CROSSCOMPILING_EMULATOR=/usr/bin/node;--no-experimental-fetch" >/dev/null
 fi
 cmake --build "$out" -j "$jobs"
+# Each file compressed beside it, for a host that serves what the browser accepts.
+if ! command -v brotli >/dev/null; then
+  echo "build-web: brotli is not installed (tools/install-deps.sh web installs it)" >&2
+  exit 77
+fi
+for f in "$out"/page/*; do
+  case $f in *.gz | *.br) continue ;; esac
+  [[ -f $f.gz && $f.gz -nt $f ]] || gzip -9 -n -k -f "$f"
+  [[ -f $f.br && $f.br -nt $f ]] || brotli -q 11 -f -k "$f"
+done

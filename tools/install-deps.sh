@@ -22,10 +22,11 @@ test_pkgs=(xvfb xdotool x11-utils openbox imagemagick tmux sox valgrind
            clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
            clang-format clang-tidy desktop-file-utils appstream lintian debootstrap libvterm-dev
            openbox wmctrl pulseaudio pulseaudio-utils libasound2-plugins
-           sway weston wtype grim xwayland pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon)
+           sway weston wtype grim xwayland pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon
+           firefox-esr webkit2gtk-driver)
 # debian/control's Build-Depends beyond the build's: debhelper and what dh_auto_test runs.
 deb_pkgs=(dpkg-dev debhelper groff-base libgtest-dev libvterm-dev man-db python3)
-web_pkgs=(emscripten nodejs hershey-fonts-data libcli11-dev chromium python3)
+web_pkgs=(emscripten nodejs hershey-fonts-data libcli11-dev chromium python3 brotli)
 
 want=("${build_pkgs[@]}")
 case "${1:-}" in

@@ -2,7 +2,10 @@
 moment the loading bar shows, at 1.6 Mbit/s with 150 ms round trips and the files gzipped; the
 CPU of the page's processes (its renderer, and the GPU and audio processes it keeps busy) in
 flight with sound and at the title card, in Chromium's headless mode with its GPU process as a
-user's Chromium runs; and how the tones' edges reach the AudioWorklet against the trace.
+user's Chromium runs, beside yardstick pages measured in the same rounds (an empty page, a
+trivial square-wave AudioWorklet, a native OscillatorNode, a 640x200 putImageData canvas at
+18 pictures a second, as the game's); and how the tones' edges reach the AudioWorklet against
+the trace.
 Headless Chromium over the DevTools pipe (tests/web/cdp.py), the page on 127.0.0.1.
 
 usage: measure.py WEB_DIR [seconds of flight, default 10]"""
@@ -11,6 +14,7 @@ import gzip
 import os
 import statistics
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
@@ -58,6 +62,84 @@ def cpu_share(browser, seconds):
         name = kind.decode().split("=")[-1]
         by_kind[name] = by_kind.get(name, 0.0) + (cpu_seconds(p) - before[p]) / wall
     return sum(by_kind.values()), by_kind
+
+
+# The yardsticks: what a page costs that does the least of what the game's page does.
+YARDSTICKS = {
+    "empty": "",
+    "worklet": """<script>
+const c = new AudioContext({sampleRate: 48000});
+c.audioWorklet.addModule('square.js').then(() => {
+  new AudioWorkletNode(c, 'square').connect(c.destination); window.ready = true; });
+</script>""",
+    "oscillator": """<script>
+const c = new AudioContext({sampleRate: 48000});
+const o = c.createOscillator(); o.type = 'square'; o.frequency.value = 40;
+o.connect(c.destination); o.start(); window.ready = true;
+</script>""",
+    "canvas": """<canvas id=s width=640 height=200
+ style="width:1280px;height:960px;image-rendering:pixelated"></canvas><script>
+const x = document.getElementById('s').getContext('2d');
+const img = new ImageData(640, 200); let n = 0;
+setInterval(() => {
+  const d = img.data; n++;
+  for (let i = 0; i < d.length; i += 4) {
+    const p = i >> 2; d[i] = 0; d[i + 1] = ((p + n) & 64) ? 170 : 0; d[i + 2] = 170; d[i + 3] = 255;
+  }
+  x.putImageData(img, 0, 0);
+}, 1000 / 18);
+window.ready = true;
+</script>""",
+}
+SQUARE = """class Square extends AudioWorkletProcessor {
+  constructor() { super(); this.n = 0; }
+  process(inputs, outputs) {
+    for (const ch of outputs[0])
+      for (let k = 0; k < ch.length; k++) ch[k] = ((this.n + k) / 600) & 1 ? 0.1 : -0.1;
+    this.n += outputs[0][0].length;
+    return true;
+  }
+}
+registerProcessor('square', Square);
+"""
+
+
+def yardstick_folder():
+    folder = tempfile.mkdtemp(prefix="wb-yard-")
+    for name, body in YARDSTICKS.items():
+        with open(os.path.join(folder, name + ".html"), "w") as f:
+            f.write("<!doctype html><meta charset=utf-8><title>%s</title>%s\n" % (name, body))
+    with open(os.path.join(folder, "square.js"), "w") as f:
+        f.write(SQUARE)
+    return folder
+
+
+def side_by_side(browser, game_url, rounds, seconds):
+    """The game in flight with sound and each yardstick, in turn, rounds times: the CPU of
+    each, as shares of a core."""
+    folder = yardstick_folder()
+    yard = cdp.Server(folder)
+    got = {name: [] for name in ["game"] + list(YARDSTICKS)}
+    try:
+        for _ in range(rounds):
+            for name in got:
+                page = browser.page()
+                if name == "game":
+                    page.goto(game_url + "index.html?keys=ENTER")
+                    page.wait(lambda: page.eval(READY), 20, "the first picture")
+                else:
+                    page.goto(yard.url + name + ".html")
+                    if name != "empty":
+                        page.wait(lambda: page.eval("window.ready === true"), 20, name)
+                time.sleep(3.0)
+                got[name].append(cpu_share(browser, seconds)[0])
+                close(browser, page)
+    finally:
+        yard.close()
+        for f in os.listdir(folder):
+            os.unlink(os.path.join(folder, f))
+        os.rmdir(folder)
+    return got
 
 
 def main():
@@ -121,6 +203,18 @@ def main():
                   % (what, 100 * total, ", ".join("%s %.1f%%" % (k, 100 * v)
                                                  for k, v in by_kind.items()), state))
             close(browser, page)
+
+        # The game beside the yardsticks, in the same rounds: its drawing against the canvas's,
+        # its sound against the worklet's cost above the empty page.
+        got = side_by_side(browser, server.url, 5, FLIGHT_S / 2)
+        for name, shares in got.items():
+            print("CPU %s: %s%% of a core (median %.1f%%)"
+                  % (name, " ".join("%.1f" % (100 * x) for x in shares),
+                     100 * statistics.median(shares)))
+        med = {name: statistics.median(shares) for name, shares in got.items()}
+        stick = med["canvas"] + med["worklet"] - med["empty"]
+        print("game in flight with sound / (canvas + the worklet's cost above the empty page): "
+              "%.2f" % (med["game"] / stick if stick > 0 else float("nan")))
 
         page = browser.page()
         page.goto(server.url + "index.html?trace=console&keys=ENTER")

@@ -3,6 +3,7 @@
 #include "platform/backends/tables.h"
 
 #include <iterator>
+#include <vector>
 
 namespace plat {
 
@@ -34,8 +35,16 @@ const SinkEntry* const kSinks[] = {
 }  // namespace
 
 const BackendTables& built_in_tables() {
-    static const BackendTables tables{{kBackends, std::size(kBackends) - 1},
-                                      {kSinks, std::size(kSinks) - 1}};
+    // The backends that can run where the program is (the page's build holds one that a
+    // browser cannot host).
+    static const std::vector<const BackendEntry*> here = [] {
+        std::vector<const BackendEntry*> out;
+        for (std::size_t i = 0; i + 1 < std::size(kBackends); ++i)
+            if (kBackends[i]->runs_here == nullptr || kBackends[i]->runs_here())
+                out.push_back(kBackends[i]);
+        return out;
+    }();
+    static const BackendTables tables{{here.data(), here.size()}, {kSinks, std::size(kSinks) - 1}};
     return tables;
 }
 

@@ -1,10 +1,11 @@
 #include "platform/dos/font_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #ifndef WHIRLBEAK_FONT_DIR
 #define WHIRLBEAK_FONT_DIR "/usr/share/hershey-fonts"
@@ -16,22 +17,37 @@ namespace {
 constexpr char kTriplexFile[] = "rowmant.jhf";
 }  // namespace
 
+// Read with the system's calls, not the streams and the file system library, which would
+// double the page's download for this one read.
 std::optional<StrokeFont> load_jhf_file(const std::string& path, std::string* why) {
-    std::error_code ec;
-    // Only a regular file: a directory or a pipe of that name must not block or fail oddly.
-    if (!std::filesystem::is_regular_file(path, ec) || ec) return std::nullopt;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxJhfBytes) return std::nullopt;
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Opened without waiting, then only a regular file read: a pipe or a device of that name
+    // must not block, a directory not fail oddly.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int err = errno;
         // There, but not to be read (too many open files, no permission): not a missing font.
-        if (why && why->empty()) *why = path + ": " + std::strerror(errno ? errno : EIO);
+        struct stat st {};
+        if (why && why->empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            *why = path + ": " + std::strerror(err ? err : EIO);
         return std::nullopt;
     }
-    std::string text(static_cast<std::size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
+    struct stat st {};
+    std::string text;
+    bool whole = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                 static_cast<std::size_t>(st.st_size) <= kMaxJhfBytes;
+    if (whole) {
+        text.resize(static_cast<std::size_t>(st.st_size));
+        std::size_t got = 0;
+        while (got < text.size()) {
+            const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;  // an error, or a file cut short while read: what came is parsed
+            got += static_cast<std::size_t>(n);
+        }
+        text.resize(got);
+    }
+    ::close(fd);
+    if (!whole) return std::nullopt;
     return parse_jhf(text);
 }
 

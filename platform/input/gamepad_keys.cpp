@@ -58,16 +58,9 @@ void PadKeys::hold(double now_ms, bool& source, int dir, bool down) {
     const bool was = direction_down(dir);
     source = down;
     const bool is = direction_down(dir);
-    if (!was && is) {
-        // As on a keyboard, the key pressed last is the one that repeats.
-        type_(arrow(dir));
-        repeating_ = true;
-        repeat_dir_ = dir;
-        repeat_from_ = now_ms;
-        repeats_ = 0;
-    } else if (was && !is && repeating_ && repeat_dir_ == dir) {
-        repeating_ = false;
-    }
+    // As on a keyboard, the key pressed last is the one that repeats.
+    if (!was && is) repeat_.press(now_ms, dir, arrow(dir));
+    if (was && !is) repeat_.release(now_ms, dir);
 }
 
 void PadKeys::button(double now_ms, int id, Button b, bool down) {
@@ -124,13 +117,6 @@ void PadKeys::removed(double now_ms, int id) {
         hold(now_ms, it->stick[dir], dir, false);
     }
     pads_.erase(it);
-}
-
-void PadKeys::due(double now_ms) {
-    while (repeating_ && next_due() <= now_ms) {
-        ++repeats_;
-        type_(arrow(repeat_dir_));
-    }
 }
 
 }  // namespace plat

@@ -1,9 +1,9 @@
 // Gamepads as the console keyboard: the d-pad and the left stick type the arrow keys, South
 // ENTER, Start F1, Back ESC, and every other button a blank (so that any button passes a "press
 // any key" wait). A held direction types as a held arrow key does on a PC keyboard: one keystroke
-// at once, then after the typematic delay repeats at the typematic rate into the same buffer,
-// each one lost when the buffer is full; letting go stops them, and of two directions held the
-// one pressed last repeats. Buttons type once per press.
+// at once, then after the typematic delay repeats at the typematic rate into the same buffer
+// (Typematic: a repeat only while the buffer is empty); letting go stops them, and of two
+// directions held the one pressed last repeats. Buttons type once per press.
 //
 // Pure: the backends feed it their controllers' changes with the run's clock, and call due()
 // as the clock moves on; it needs no device and no real time, so it is tested as a table.
@@ -11,11 +11,11 @@
 
 #include <array>
 #include <functional>
-#include <limits>
 #include <utility>
 #include <vector>
 
 #include "platform/input/keybuffer.h"
+#include "platform/input/typematic.h"
 
 namespace plat {
 
@@ -47,16 +47,18 @@ class PadKeys {
     // The left stick's axes, and triggers that report how far they are pulled.
     enum class Axis { stick_x, stick_y, left_trigger, right_trigger };
 
-    static constexpr double kDelayMs = 500.0;           // the typematic delay
-    static constexpr double kPeriodMs = 1000.0 / 10.9;  // the typematic rate, 10.9 a second
+    static constexpr double kDelayMs = Typematic::kDelayMs;
+    static constexpr double kPeriodMs = Typematic::kPeriodMs;
     // An axis (-32768 to 32767; triggers from 0) counts as pushed from half its travel on, and
     // as let go again once back within a third of it.
     static constexpr int kPushed = 16384;
     static constexpr int kLetGo = 10923;
 
     // type: each keystroke, as it is typed (it goes into the keyboard buffer there, which may
-    // lose it).
-    explicit PadKeys(std::function<void(Keystroke)> type) : type_(std::move(type)) {}
+    // lose it). buffer: that buffer, which a repeat must find empty; with none every repeat is
+    // typed.
+    explicit PadKeys(std::function<void(Keystroke)> type, const KeyBuffer* buffer = nullptr)
+        : type_(type), repeat_(type, buffer) {}
 
     // A controller's changes, at now_ms on the run's clock. pad: the backend's number for the
     // controller. The state may be given again unchanged (a backend that polls): only a change
@@ -69,18 +71,15 @@ class PadKeys {
     // Forgets every controller, typing nothing.
     void clear() {
         pads_.clear();
-        repeating_ = false;
+        repeat_.release_all();
     }
 
     // Types the repeats that fell due up to now_ms.
-    void due(double now_ms);
+    void due(double now_ms) { repeat_.due(now_ms); }
     // When the next repeat falls due, or +inf.
-    double next_due() const {
-        return repeating_ ? repeat_from_ + kDelayMs + repeats_ * kPeriodMs : kNever;
-    }
+    double next_due() const { return repeat_.next_due(); }
 
   private:
-    static constexpr double kNever = std::numeric_limits<double>::infinity();
     static constexpr int kDirections = 4;  // up, down, left, right
     static constexpr int kButtons = static_cast<int>(Button::count);
     // What one controller holds: its buttons, and each direction of its stick.
@@ -99,11 +98,7 @@ class PadKeys {
 
     std::function<void(Keystroke)> type_;
     std::vector<Pad> pads_;
-    // The direction that repeats: pressed at repeat_from_, repeats_ times repeated since.
-    bool repeating_ = false;
-    int repeat_dir_ = 0;
-    double repeat_from_ = 0;
-    long long repeats_ = 0;
+    Typematic repeat_;  // the held directions, by their number
 };
 
 }  // namespace plat

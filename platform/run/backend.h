@@ -56,6 +56,9 @@ class Backend {
     // Whether it draws on the terminal the program's messages go to: warnings then wait until
     // it has been closed.
     virtual bool owns_terminal() const { return false; }
+    // Whether wait_until also sleeps with the display closed (the page's, where a sleep of the
+    // program's own would hold the browser's every event); else the run sleeps by itself then.
+    virtual bool sleeps_closed() const { return false; }
 };
 
 struct BackendEntry {
@@ -77,6 +80,9 @@ struct BackendEntry {
     // waits, the clock a recording is made on), not on the wall clock: a recorded session
     // replays in it event for event however slowly it draws.
     bool script_on_game_clock = false;
+    // Whether it can run where the program runs now; null: everywhere. Else it is left out of
+    // the tables (and --video names it not).
+    bool (*runs_here)() = nullptr;
 };
 
 // Every backend built in, in the order --video=auto tries them, and every sound sink, in the

@@ -94,6 +94,13 @@ bool Output::open_speaker(int volume, std::string& why) {
 
 bool Output::speaker_back(int volume, double now_ms) {
     if (speaker_) return false;
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A build without threads cannot look for a device in the background; the page's sound
+    // that could not start stays off, as it said.
+    (void)volume;
+    (void)now_ms;
+    return false;
+#endif
     if (opening_.joinable()) {
         if (!opened_) return false;
         finish_opening();

@@ -36,7 +36,7 @@ class RunClock {
             const double t = now();
             if (t >= deadline || (wake_on_key && !keys.empty())) break;
             const double until = std::min(deadline, next);
-            if (backend_ && (showing_ || virtual_)) {
+            if (backend_ && (showing_ || virtual_ || backend_->sleeps_closed())) {
                 // A virtual clock moves only through its backend, graphics open or not.
                 backend_->wait_until(until, wake_on_key);
             } else if (virtual_) {

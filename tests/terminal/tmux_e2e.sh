@@ -8,6 +8,8 @@
 #                the recording writes Alt+X as the window gives it (scan:45)
 #   redraw       the help page, drawn as changes over the flight, looks as a whole redraw
 #                (Ctrl+L) of it does (direct colour)
+#   held         an arrow held 2 s in flight, as a terminal's repeat types it (30 a second):
+#                the game moves all the while and reads its last code within 200 ms of the last
 #   ctrlc-title  Ctrl+C at the title card (direct colour)
 #   ctrlc-flight Ctrl+C in flight
 #   sigterm      SIGTERM in flight
@@ -139,6 +141,21 @@ case $scenario in
     tmx send-keys -t game Escape
     expect_end="end esc"
     ;;
+  held)
+    now() { python3 -c 'import time; print("%.3f" % time.time())'; }
+    sync_at=$(now)
+    fly
+    sleep 0.5
+    held_from=$(now)
+    for _ in $(seq 60); do
+      tmx send-keys -t game Left
+      sleep 0.033
+    done
+    let_go=$(now)
+    sleep 1
+    tmx send-keys -t game Escape
+    expect_end="end esc"
+    ;;
   ctrlc-title)
     tmx send-keys -t game C-c
     expect_status=$((128 + 2))
@@ -190,6 +207,10 @@ if [[ $scenario == play ]]; then
   [[ $keys == "$want" ]] || fail "keys in the trace: '$keys', expected '$want'"
   # Alt+X is the letter key's scan code, in the recording too (never the letter's text).
   grep -qw 'scan:45' "$work/record.keys" || fail "Alt+X is not scan:45 in the recording: $(cat "$work/record.keys")"
+fi
+if [[ $scenario == held ]]; then
+  python3 "$(dirname "$0")/../lib/held_key.py" "$work/trace.txt" 75 "$held_from" "$let_go" \
+    "$sync_at" || fail "a held arrow in the terminal"
 fi
 if [[ $scenario == ctrlc-* ]] && grep -q ' key 3$' "$work/trace.txt"; then
   fail "Ctrl+C reached the game as a key"

@@ -24,6 +24,9 @@ class Server:
     files gzipped to a browser that takes them so, as most hosts do."""
 
     def __init__(self, folder, gzip=False):
+        self.requests = {}  # path: how many times it was asked for
+        requests = self.requests
+
         class Handler(http.server.SimpleHTTPRequestHandler):
             extensions_map = {**http.server.SimpleHTTPRequestHandler.extensions_map,
                               ".wasm": "application/wasm", ".js": "text/javascript",
@@ -33,6 +36,8 @@ class Server:
                 super().__init__(*a, directory=folder, **kw)
 
             def do_GET(self):
+                name = self.path.split("?")[0]
+                requests[name] = requests.get(name, 0) + 1
                 path = self.translate_path(self.path)
                 if os.path.isdir(path):
                     path = os.path.join(path, "index.html")

@@ -164,6 +164,43 @@ class PageTest(Harness):
         self.assertEqual(keys, ["key 13", "key 0", "key 75", "key 0", "key 45", "key 0", "key 77"])
         self.assertNoProblems()
 
+    def test_a_held_key_stops_when_let_go(self):
+        # The browser's repeat at 30 a second for two seconds, on the keyboard and on the
+        # on-screen d-pad: the game reads what a PC's keyboard would type, and nothing of it
+        # piles up: once let go, at most the one keystroke waiting is read.
+        for touch in (False, True):
+            with self.subTest(touch=touch):
+                p = self.open("?trace=console", touch=touch)
+                p.wait(lambda: p.eval(READY), 20, "the first picture")
+                self.key("ENTER")
+                p.wait(lambda: "key 13" in events(self.trace()), 10, "the flight")
+                left = ("Input.dispatchKeyEvent", {"type": "keyDown", "code": "ArrowLeft",
+                                                   "key": "ArrowLeft",
+                                                   "windowsVirtualKeyCode": 37})
+                if touch:
+                    x, y = p.eval("(() => { const r = document.querySelector('.pad [data-code="
+                                  "ArrowLeft]').getBoundingClientRect(); return [r.x + "
+                                  "r.width / 2, r.y + r.height / 2]; })()")
+                    p.send("Input.dispatchTouchEvent", {"type": "touchStart",
+                                                        "touchPoints": [{"x": x, "y": y}]})
+                    time.sleep(2.0)
+                    p.send("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+                else:
+                    p.send(*left)
+                    for _ in range(60):
+                        time.sleep(1 / 30)
+                        p.send(left[0], dict(left[1], autoRepeat=True))
+                    p.send(left[0], dict(left[1], type="keyUp"))
+                p.eval("console.log('let go')")
+                time.sleep(1.5)
+                lines = self.trace()
+                gone = lines.index("let go")
+                after = [e for e in events(lines[gone + 1:]) if e.startswith("key ")]
+                held = [e for e in events(lines[:gone]) if e == "key 75"]
+                self.assertLessEqual(len(after), 2, after)
+                self.assertGreaterEqual(len(held), 6, "the held key did not repeat")
+                self.assertNoProblems()
+
     def test_console_trace_and_worklet_tones_follow_the_headless_run(self):
         # Every key is typed at once: the game reads them at the same calls whatever the
         # timing, so the events are the headless run's, one for one.
@@ -254,6 +291,16 @@ class PageTest(Harness):
             ("?keys=ENTER%20shot:x.png", "whirlbeak: keys: shot:x.png: the page writes no "
              "files", False),
             ("?bogus=1", "whirlbeak: unknown option --bogus", False),
+            # The page cannot run headless: a run that never yields would hold the tab.
+            ("?video=headless&keys=ENTER%20wait:10000000000%20ESC", "whirlbeak: --video: "
+             "headless is not a video mode; accepted: web or auto", False),
+            # What the address gives is said as it came, not as the program would misread it.
+            ("?keys=%00ESC", "whirlbeak: keys: the value holds a NUL character (%00), which "
+             "no option takes", False),
+            ("?volume=+5", "whirlbeak: volume: \" 5\" begins or ends with a blank (a + in an "
+             "address is a blank); give the value without it", False),
+            ("?keys=ENTER&keys=ESC", "whirlbeak: keys is given twice in the address; give it "
+             "once", False),
         ]
         for query, line, runs in cases:
             with self.subTest(query=query):
@@ -266,6 +313,7 @@ class PageTest(Harness):
                 self.assertEqual(len(errors), 1, errors)
                 self.assertTrue(errors[0].startswith(line), errors)
                 self.assertEqual(p.eval("Module.whirlbeak.pictures"), 0)
+                self.assertTrue(p.eval("document.getElementById('loading').hidden"))
 
         # --help and --version are shown on the page, and nothing says the game ended.
         for query, first in (("?help", "Usage: whirlbeak [OPTION]..."),
@@ -279,6 +327,10 @@ class PageTest(Harness):
                                 .startswith(first), text)
                 self.assertEqual(p.eval("document.getElementById('status').textContent"), "")
                 self.assertEqual(p.eval("Module.whirlbeak.exitStatus"), 0)
+                self.assertTrue(p.eval("document.getElementById('loading').hidden"))
+                # The help names no option that the page refuses.
+                self.assertNotRegex(p.eval("document.getElementById('text').textContent"),
+                                    r"--(wav|screenshot|keys-file|record|gif)\b")
 
         # Without its font the page plays on, in the 8x8 font, and says so once.
         with tempfile.TemporaryDirectory() as tmp:

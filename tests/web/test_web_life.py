@@ -10,6 +10,7 @@ usage: test_web_life.py WEB_DIR WHIRLBEAK GOLDEN_DIR [unittest options] [CLASS]"
 import os
 import re
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -63,18 +64,21 @@ class FailureTest(Flying):
         cls.browser = cdp.Browser(extra=["--host-resolver-rules=MAP lan.example 127.0.0.1"])
 
     def test_sound_that_cannot_start_leaves_the_game_flying_with_one_line(self):
-        lost = "whirlbeak: warning: the sound device was lost; going on silently"
+        # What kept the sound from starting is said, not that a device was lost.
         port = self.server.url.rsplit(":", 1)[1]
         with tempfile.TemporaryDirectory() as tmp:
             server = cdp.Server(page_copy(tmp, ["worklet.js"]))
-            cases = [  # what, url, script before the page's, the line
+            cases = [  # what, url, script before the page's, the line (a pattern)
                 ("plain http from another host", "http://lan.example:" + port, None,
-                 "whirlbeak: warning: sound needs the page over https or from localhost; "
-                 "playing silently"),
-                ("no worklet.js", server.url.rstrip("/"), None, lost),
+                 re.escape("whirlbeak: warning: sound needs the page over https or from "
+                           "localhost; playing silently")),
+                ("no worklet.js", server.url.rstrip("/"), None,
+                 r"whirlbeak: warning: the sound could not start \(.*worklet\.js.*\); "
+                 r"playing silently"),
                 ("a throwing AudioContext", self.server.url.rstrip("/"),
                  "window.AudioContext = class { constructor() { throw new Error('no device'); } };",
-                 lost),
+                 re.escape("whirlbeak: warning: the sound could not start (no device); "
+                           "playing silently")),
             ]
             try:
                 for what, url, script, line in cases:
@@ -83,9 +87,9 @@ class FailureTest(Flying):
                                       server=At(url + "/"))
                         self.flies(p)
                         p.wait(lambda: p.eval(STATUS), 10, "a line on the page")
-                        self.assertEqual(p.eval(STATUS), line)
+                        self.assertRegex(p.eval(STATUS), "^%s$" % line)
                         said = [t for k, t in p.console(("error", "warning"))]
-                        self.assertEqual(said, [line])
+                        self.assertEqual(said, [p.eval(STATUS)])
             finally:
                 server.close()
 
@@ -164,6 +168,84 @@ class LoadTest(Harness):
                             "Target.getTargetInfo")["targetInfo"]["targetId"]})
             finally:
                 server.close()
+
+
+class WorkerTest(Harness):
+    """The service worker: one download on a first visit, whole and right files kept only, and
+    a cache named by every file of the page."""
+
+    def visit(self, server):
+        p = self.page = self.browser.page()
+        self.addCleanup(self.browser.send, "Target.closeTarget",
+                        {"targetId": p.send("Target.getTargetInfo")["targetInfo"]["targetId"]})
+        p.goto(server.url + "index.html")
+        p.wait(lambda: p.eval(READY), 20, "the first picture")
+        p.wait(lambda: p.eval("navigator.serviceWorker.ready.then(() => "
+                              "!!navigator.serviceWorker.controller)"), 20,
+               "the service worker in charge")
+        return p
+
+    def kept(self, p):
+        """The files in the worker's cache: name -> length."""
+        return p.eval("caches.keys().then((k) => caches.open(k.find((n) => n.startsWith("
+                      "'whirlbeak-')))).then((c) => c.keys().then((rs) => Promise.all(rs.map("
+                      "(r) => c.match(r).then((m) => m.arrayBuffer()).then((b) => [new URL("
+                      "r.url).pathname.split('/').pop(), b.byteLength]))))).then((e) => "
+                      "Object.fromEntries(e))")
+
+    def test_a_first_visit_downloads_each_file_once_and_keeps_them_all(self):
+        server = cdp.Server(WEB_DIR)
+        self.addCleanup(server.close)
+        p = self.visit(server)
+        files = sorted(f for f in os.listdir(WEB_DIR) if f.split(".")[-1] not in ("gz", "br")
+                       and f != "sw.js")
+        p.wait(lambda: sorted(self.kept(p)) == files, 20, "every file kept")
+        twice = {k: n for k, n in server.requests.items() if n > 1}
+        self.assertEqual(twice, {}, "downloaded more than once on the first visit")
+        for f, n in self.kept(p).items():
+            self.assertEqual(n, os.path.getsize(os.path.join(WEB_DIR, f)), f)
+
+    def test_a_file_cut_short_is_not_kept_and_is_replaced_on_the_next_load(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            page_copy(tmp)
+            font = os.path.join(tmp, "rowmant.jhf")
+            with open(font, "rb") as f:
+                whole = f.read()
+            with open(font, "wb") as f:
+                f.write(whole[:len(whole) // 2])  # an upload cut short
+            server = cdp.Server(tmp)
+            self.addCleanup(server.close)
+            p = self.visit(server)
+            time.sleep(1.0)  # the install has looked at every file
+            self.assertNotIn("rowmant.jhf", self.kept(p))
+            with open(font, "wb") as f:
+                f.write(whole)
+            os.utime(font, (time.time() + 5, time.time() + 5))  # a new upload's time
+            p.eval("window.before = 1")
+            p.send("Page.reload", {"ignoreCache": False})
+            p.wait(lambda: p.eval("window.before === undefined") and p.eval(READY), 20,
+                   "the page again")
+            p.wait(lambda: self.kept(p).get("rowmant.jhf") == len(whole), 10,
+                   "the whole font kept")
+
+    def test_the_cache_is_named_by_every_file_of_the_page(self):
+        source = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..",
+                              "platform", "backends", "web")
+        version = lambda d: re.search(r"const VERSION = '(\w+)'",  # noqa: E731
+                                      open(os.path.join(d, "sw.js")).read()).group(1)
+        with tempfile.TemporaryDirectory() as tmp:
+            page_copy(tmp)
+            seen = set()  # the names so far: each change of a file gives a new one
+            for f in ("", "worklet.js", "manifest.webmanifest", "rowmant.jhf", "icon.svg",
+                      "icon-192.png", "index.wasm"):
+                if f:
+                    with open(os.path.join(tmp, f), "ab") as out:
+                        out.write(b" ")
+                subprocess.run(["cmake", "-DDIR=" + tmp, "-DSOURCE=" +
+                                os.path.join(source, "sw.js"), "-P",
+                                os.path.join(source, "web_files.cmake")], check=True)
+                self.assertNotIn(version(tmp), seen, "a change to %s kept the name" % f)
+                seen.add(version(tmp))
 
 
 class OfflineTest(Flying):

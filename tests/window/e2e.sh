@@ -2,7 +2,8 @@
 # The real program in a window under Xvfb, typed into with xdotool, photographed with import and
 # compared with headless shots of the same keys.
 #   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR GAMEPAD_GAME
-#     CASE: keys | play | close | sound | fullscreen | frame | depth16 | gamepad | gamepad_game
+#     CASE: keys | play | close | sound | fullscreen | frame | held | depth16 | gamepad |
+#           gamepad_game
 # Exit 0 passed, 1 failed, 77 skipped (only when Xvfb cannot start).
 set -u
 case_name=$1 bin=$2 driver=$3 xclose=$4 shotcmp=$5 work=$6 gamepad_game=${7:-}
@@ -264,6 +265,26 @@ frame)
   keys Return Escape
   finish
   ;;
+held)
+  # An arrow held 2 s in flight, the display's own repeat on, and let go: the game moves all
+  # the while and reads the arrow's last code within 200 ms of the release.
+  now() { python3 -c 'import time; print("%.3f" % time.time())'; }
+  start "$bin" --video=window --audio=off --trace=trace.txt
+  sync_at=$(now)
+  keys Return
+  sleep 1
+  held_from=$(now)
+  xdotool keydown Left
+  sleep 2
+  xdotool keyup Left
+  let_go=$(now)
+  sleep 1
+  keys Escape
+  finish
+  python3 "$(dirname "$0")/../lib/held_key.py" trace.txt 75 "$held_from" "$let_go" "$sync_at" ||
+    fail "a held arrow in the window"
+  ;;
+
 depth16)
   # The same pictures on a 16-bit display, each colour as near as its pixels can hold it, and
   # the picture kept up as it changes.
@@ -281,7 +302,7 @@ depth16)
 gamepad)
   # SDL's virtual controllers in the focused window, through the backend alone: what each
   # control types, a held direction's typematic timing (never early; late only by as much as a
-  # busy machine makes it), the full buffer, unplugging while held, a stick without a mapping,
+  # busy machine makes it), repeats that wait for the game, unplugging while held, a stick without a mapping,
   # and a controller plugged in again.
   start "$driver" gamepad 0
   finish
@@ -303,7 +324,8 @@ for k in range(1, 8):
 print("held:", t)
 PY
   expect_eq "$(line 'after letting go')" "|" "keystrokes after letting go"
-  expect_eq "$(line 'full buffer')" "$(printf 'ext 72 %.0s' {1..15})|" "a full buffer"
+  # Held with nobody reading: the repeats wait for the buffer to empty, and pile up no further.
+  expect_eq "$(line 'full buffer')" "ext 72 |" "a held direction's repeats with nobody reading"
   [[ $(line 'after unplugging') =~ ^(ext\ 75\ )?\|$ ]] ||
     fail "repeats after unplugging: $(line 'after unplugging')"
   expect_eq "$(line 'plugged in again')" "ch 13 |" "a controller plugged in again"

@@ -258,14 +258,15 @@ replug)
   finish
   expect_eq "$(trace_keys trace.txt)" "13$(printf ' 0 75%.0s' {1..10}) 27 " "keys read by the game"
   expect_eq "$(last_event trace.txt)" "end esc" "last trace line"
-  # Held for a second: repeated at the compositor's rate (25 a second after 600 ms).
+  # Held for a second: repeated at the PC's typematic rate after its delay, each repeat into an
+  # empty buffer, so a few more arrows than the press.
   start "$bin" --audio=off --scale=1 --trace=held.txt
   wtype -k Return -P Left -s 1000 -p Left -k Escape || fail "wtype failed"
   finish
   keys=$(trace_keys held.txt)
   held=$(grep -o ' 0 75' <<<" $keys" | wc -l)
   echo "a key held for 1 s read $held times"
-  ((held >= 5)) || fail "a key held for 1 s was read $held times: '$keys'"
+  ((held >= 2)) || fail "a key held for 1 s was read $held times: '$keys'"
   [[ $keys == "13 "*" 27 " ]] || fail "keys read by the game: '$keys'"
   ;;
 damage)

@@ -2,6 +2,10 @@
 // moves when the program waits.
 #include <cmath>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "platform/run/backend.h"
 
 namespace plat {
@@ -22,6 +26,18 @@ class Headless final : public Backend {
     double t_ = 0;
 };
 
+// Not in a browser's page: a run on the virtual clock never gives the browser its turn, and a
+// long wait would hold the tab. (The build's own tools run it under node.)
+bool runs_here() {
+#ifdef __EMSCRIPTEN__
+    // clang-format off
+    return EM_ASM_INT({ return typeof window === 'undefined' ? 1 : 0; }) != 0;
+    // clang-format on
+#else
+    return true;
+#endif
+}
+
 }  // namespace
 
 // --video=auto never picks it: a run without a screen is asked for by name.
@@ -34,6 +50,7 @@ extern const BackendEntry headless_backend{
         return std::make_unique<Headless>();
     },
     .virtual_clock = true,
-    .script_ends_run = true};
+    .script_ends_run = true,
+    .runs_here = runs_here};
 
 }  // namespace plat

@@ -248,12 +248,32 @@ class TerminalBackend final : public Backend {
         if (a.kind == term::KeyAction::redraw) picture_->redraw_all();
         if (a.kind == term::KeyAction::suspend) suspend_key_ = true;
         if (a.kind != term::KeyAction::key) return 0;
+        // A terminal sends a held key's repeats at the desktop's rate and never its release:
+        // a key that comes again faster than fingers type it, while it is still waiting in the
+        // buffer, is taken for such a repeat and left out, so that a held key's keystrokes do
+        // not pile up and go on after it is let go.
+        const double t = now();
+        const bool again = a.stroke.code == last_.code && a.stroke.scan == last_.scan &&
+                           t - last_at_ < kRepeatGapMs;
+        last_ = a.stroke;
+        last_at_ = t;
+        const KeyBuffer& waiting = host_.keys;
+        if (again && !waiting.empty()) {
+            const Keystroke newest = waiting.at(waiting.size() - 1);
+            if (newest.code == a.stroke.code && newest.scan == a.stroke.scan) return 0;
+        }
         host_.keys.push(a.stroke);
         return 1;
     }
 
+    // Closer than this, the same key twice is the terminal's repeat (25 to 30 a second), not
+    // two presses.
+    static constexpr double kRepeatGapMs = 70.0;
+
     Host& host_;
     Stop stop_ = Stop::none;
+    Keystroke last_{};  // the key the terminal sent last, and when
+    double last_at_ = -1e9;
     TermKey* tk_ = nullptr;
     term::KeyDecoder decoder_;
     std::unique_ptr<term::Picture> picture_;

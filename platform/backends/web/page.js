@@ -76,12 +76,24 @@
   const FILE_OPTIONS = ['wav', 'screenshot', 'keysfile', 'record', 'gif'];
   function argumentsFromQuery(search) {
     const args = [];
+    const given = new Set();
     new URLSearchParams(search).forEach((value, name) => {
       if (FILE_OPTIONS.includes(name.split('=')[0].toLowerCase().replace(/[^a-z0-9]/g, ''))) {
         throw new Error(name + ': the page reads and writes no files');
       } else if (!/^[a-z][a-z0-9-]*$/.test(name)) {
         throw new Error(JSON.stringify(name) + ' is not an option\'s name (?help lists them)');
-      } else if (name === 'trace') {
+      } else if (given.has(name)) {
+        // A link keeps one of each: the other would be dropped without a word.
+        throw new Error(name + ' is given twice in the address; give it once');
+      } else if (value.includes('\0')) {
+        // The program's arguments end at a NUL: the rest would be lost without a word.
+        throw new Error(name + ': the value holds a NUL character (%00), which no option takes');
+      } else if (name !== 'keys' && value !== value.trim()) {
+        throw new Error(name + ': ' + JSON.stringify(value) + ' begins or ends with a blank ' +
+                        '(a + in an address is a blank); give the value without it');
+      }
+      given.add(name);
+      if (name === 'trace') {
         if (value !== 'console')
           throw new Error('trace: the page writes its trace only to the console; accepted: trace=console');
         args.push('--trace=/dev/stdout');
@@ -101,6 +113,8 @@
     return args;
   }
 
+  const loader = window.whirlbeakLoad;
+  const loaded = () => { if (loader) loader.done(); };
   try {
     Module['arguments'] = argumentsFromQuery(location.search);
   } catch (e) {
@@ -108,13 +122,21 @@
     page.refused = true;
     say('whirlbeak: ' + e.message);
     console.error('whirlbeak: ' + e.message);
+    loaded();
   }
 
+  // The help's options that name files, which the page refuses, and their lines.
+  const FILE_HELP = /^ {2}--(wav|screenshot|keys-file|record|gif|gif-scale)[= ]/;
+  let fileHelp = false;
   // What the program prints: its trace to the console; --help and --version on the page.
   Module['print'] = (line) => {
     console.log(line);
     const text = $('text');
     if (page.text && text) {
+      loaded();
+      if (FILE_HELP.test(line)) fileHelp = true;
+      else if (!/^ {3}/.test(line)) fileHelp = false;
+      if (fileHelp) return;
       text.hidden = false;
       text.textContent += line + '\n';
     }
@@ -125,6 +147,11 @@
       console.debug(line);
       return;
     }
+    // The sound that never started was not lost: what stopped it is said instead.
+    if (/^whirlbeak: warning: the sound device was lost;/.test(line) && page.audio.error &&
+        !page.audio.node)
+      line = 'whirlbeak: warning: the sound could not start (' + page.audio.error +
+        '); playing silently';
     // A gamepad that came or went is news, not trouble.
     const news = /^whirlbeak: (gamepad|controller) /.test(line);
     if (news) console.info(line);
@@ -137,6 +164,7 @@
     page.ended = true;
     page.exitStatus = status;
     page.audioStop();
+    loaded();
     if (status === 0 && !page.text) say('The game has ended. Reload the page to play again.', true);
   };
   Module['onAbort'] = (what) => {
@@ -147,14 +175,13 @@
       ? 'whirlbeak: this browser cannot run WebAssembly, which the game needs: ' +
         'open the page in a current Firefox, Chrome, Edge or Safari'
       : 'whirlbeak: the game stopped (' + describe(what) + '); reload the page to play again';
-    if (loader) loader.done();
+    loaded();
     console.error(line);
     say(line);
   };
 
   // The wasm as the page's loader fetches it, compiled while it streams in. What cannot be
   // loaded is said in a line: which file, and what to do.
-  const loader = window.whirlbeakLoad;
   if (typeof WebAssembly !== 'object') {
     Module['noInitialRun'] = true;
     page.refused = true;
@@ -255,18 +282,22 @@
 
   page.withString = withString;
 
-  function keyCode(code, mods, ch) {
-    return withString(code, (p) => _whirlbeak_key_down(p, mods, ch));
-  }
-
   // A press by KeyboardEvent.code; returns 1 (typed), 2 (full screen) or 0 (nothing).
-  page.key = function (code, mods, ch) {
-    page.audioResume();
+  // repeat: the browser's repeat of a held key, which types nothing: the program repeats a
+  // held key itself, at the PC's rate, until page.keyUp.
+  page.key = function (code, mods, ch, repeat) {
     if (!page.running) return 0;
-    const r = keyCode(code, mods || 0, ch || 0);
-    if (r === 1 && page.wake) page.wake();
+    const r = withString(code, (p) => _whirlbeak_key_down(p, mods || 0, ch || 0, repeat ? 1 : 0));
+    if (r === 1 && !repeat && page.wake) page.wake();
     return r;
   };
+  page.keyUp = function (code) {
+    if (page.running) withString(code, (p) => _whirlbeak_key_up(p));
+  };
+  // The keyboard went elsewhere: nothing stays held.
+  function letGo() {
+    if (page.running) _whirlbeak_keys_let_go();
+  }
 
   function modsOf(e) {
     return (e.altKey ? 1 : 0) | (e.ctrlKey ? 2 : 0) | (e.shiftKey ? 4 : 0) |
@@ -274,8 +305,9 @@
   }
 
   window.addEventListener('keydown', (e) => {
+    page.audioResume();
     const ch = e.key && e.key.length === 1 ? e.key.charCodeAt(0) : 0;
-    const r = page.key(e.code, modsOf(e), ch);
+    const r = page.key(e.code, modsOf(e), ch, e.repeat);
     if (r === 2) {
       e.preventDefault();
       if (!e.repeat) toggleFullscreen();
@@ -283,6 +315,13 @@
       e.preventDefault();  // no scrolling, no browser help on F1; the browser keeps its shortcuts
     }
   });
+
+  window.addEventListener('keyup', (e) => page.keyUp(e.code));
+  window.addEventListener('blur', letGo);
+  // The sound may start only on what the browser counts as the player's doing: a key, a
+  // click, a touch's or a pointer's end (not its start, for touch).
+  for (const ev of ['pointerup', 'touchend', 'click', 'keyup'])
+    window.addEventListener(ev, () => page.audioResume(), true);
 
   function bindPage() {
     const touch = 'ontouchstart' in window || (window.matchMedia && matchMedia('(pointer: coarse)').matches);
@@ -316,6 +355,7 @@
     page.hidden = hidden;
     page.audioHold('hidden', hidden);
     if (!page.running) return;
+    letGo();
     if (hidden) {
       _whirlbeak_hold(1);
       return;
@@ -344,7 +384,10 @@
     context.putImageData(new ImageData(pixels, w, h), x, y);
     if (page.pictures++ === 0) {
       page.firstPicture = performance.now();
-      if (window.whirlbeakLoad) whirlbeakLoad.done();
+      if (loader) {
+        loader.done();
+        loader.keep();
+      }
       setTimeout(page.audioStart, 0);  // the context's start-up would delay the first picture
     }
   });

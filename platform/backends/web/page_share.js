@@ -20,8 +20,10 @@
     if (keys === null) return null;
     const query = new URLSearchParams(location.search);
     query.delete('keys');
-    query.set('keys', keys);
-    return location.origin + location.pathname + '?' + query.toString();
+    // Nothing typed yet (the title card): the page's own address, not an empty key script.
+    if (keys) query.set('keys', keys);
+    const q = query.toString();
+    return location.origin + location.pathname + (q ? '?' + q : '');
   };
 
   function share() {

@@ -1,11 +1,10 @@
 // The on-screen keys of a touch screen: arrows that follow the thumb as a gamepad's d-pad does
 // (a thumb slid from one arrow to another lets go of the first and presses the second) and the
-// keys ENTER, F1 and ESC, each thumb on its own. A held key repeats as a keyboard's does.
+// keys ENTER, F1 and ESC, each thumb on its own. A held key repeats as a PC keyboard's does
+// (the program repeats it until it is let go).
 (function () {
   'use strict';
   const page = Module.whirlbeak;
-  const REPEAT_DELAY_MS = 400;
-  const REPEAT_MS = 80;
 
   // The button a touch at (x, y) holds: on the d-pad the arrow in the thumb's direction from
   // its middle (anywhere outside the dead middle), on the keys the one under the thumb.
@@ -25,13 +24,13 @@
     return null;
   }
 
-  // One thumb on a pad: the button it holds, and that button's repeat.
+  // One thumb on a pad: the button it holds, held down in the program (which repeats it).
   function holder() {
-    let button = null, timer = null;
+    let button = null;
     const release = () => {
-      clearTimeout(timer);
-      timer = null;
-      if (button) button.classList.remove('down');
+      if (!button) return;
+      button.classList.remove('down');
+      page.keyUp(button.dataset.code);
       button = null;
     };
     const hold = (b) => {
@@ -40,10 +39,7 @@
       if (!b) return;
       button = b;
       b.classList.add('down');
-      const press = () => page.key(b.dataset.code, 0, 0);
-      press();
-      const again = () => { press(); timer = setTimeout(again, REPEAT_MS); };
-      timer = setTimeout(again, REPEAT_DELAY_MS);
+      page.key(b.dataset.code, 0, 0);
     };
     return { hold, release };
   }

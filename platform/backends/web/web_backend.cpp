@@ -8,13 +8,16 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/backends/web/web_js.h"
 #include "platform/backends/web/web_keys.h"
 #include "platform/input/gamepad_keys.h"
+#include "platform/input/typematic.h"
 #include "platform/render/palette.h"
 #include "platform/run/backend.h"
 #include "platform/run/clock.h"
@@ -46,8 +49,9 @@ WebBackend* g_backend = nullptr;
 
 class WebBackend final : public Backend {
   public:
-    WebBackend(Host& host, const Options& options) : host_(host) {
-        if (options.gamepad) pads_.emplace([this](Keystroke k) { type(k); });
+    WebBackend(Host& host, const Options& options)
+        : host_(host), held_([this](Keystroke k) { type(k); }, &host.keys) {
+        if (options.gamepad) pads_.emplace([this](Keystroke k) { type(k); }, &host.keys);
     }
     ~WebBackend() override { close(); }
 
@@ -69,6 +73,7 @@ class WebBackend final : public Backend {
         open_ = false;
         g_backend = nullptr;
         if (pads_) pads_->clear();
+        held_.release_all();
         known_.clear();
         web_gamepads(0);
         web_close();
@@ -77,23 +82,37 @@ class WebBackend final : public Backend {
     double now() override { return wall_ms(); }
 
     void wait_until(double deadline, bool wake_on_key) override {
+        if (!open_) {
+            // The display closed: no picture and no keys, but the browser still gets its turn.
+            const double left = deadline - now();
+            if (left > 0) web_sleep(left);
+            return;
+        }
         present();
         web_poll_input();
         const double t = now();
-        if (pads_) pads_->due(t);
+        repeats_due(t);
         const double longest = web::pump_speaker(t);
         if (wake_on_key && !host_.keys.empty()) return;
         const double left = deadline - t;
         if (left <= 0) return;
-        // A held direction's next repeat wakes the wait too.
-        const double repeat = pads_ ? std::max(0.0, pads_->next_due() - t) : left;
-        web_sleep(std::min({left, longest, repeat}));
+        // A held key's or direction's next repeat wakes the wait too.
+        double repeat = held_.next_due();
+        if (pads_) repeat = std::min(repeat, pads_->next_due());
+        web_sleep(std::min({left, longest, std::max(0.0, repeat - t)}));
     }
+    bool sleeps_closed() const override { return true; }
 
     void poll() override {
         web_poll_input();
-        if (pads_) pads_->due(now());
+        repeats_due(now());
     }
+
+    // A key of the page's went down (a keyboard's or an on-screen one's), typing k; id: its
+    // name's number. It repeats, while held, at the PC's rate.
+    void key_down(int id, Keystroke k) { held_.press(now(), id, k); }
+    void key_up(int id) { held_.release(now(), id); }
+    void keys_let_go() { held_.release_all(); }
 
     // A gamepad of the page's (the Gamepad API's index), named; standard: whether the browser
     // maps it to the standard layout, without which its buttons mean nothing here.
@@ -140,6 +159,11 @@ class WebBackend final : public Backend {
     }
 
   private:
+    void repeats_due(double t) {
+        held_.due(t);
+        if (pads_) pads_->due(t);
+    }
+
     struct KnownPad {
         int index;
         std::string name;
@@ -188,6 +212,7 @@ class WebBackend final : public Backend {
     }
 
     Host& host_;
+    Typematic held_;               // the page's keys held down
     std::optional<PadKeys> pads_;  // with --gamepad=on
     std::vector<KnownPad> known_;  // the page's gamepads in use
     unsigned typed_ = 0;
@@ -212,16 +237,32 @@ extern const BackendEntry web_backend{
 
 }  // namespace plat
 
+namespace {
+int key_id(const char* code) {
+    return static_cast<int>(std::hash<std::string_view>{}(code));
+}
+}  // namespace
+
 // A key press from the page (a keyboard's, or an on-screen button's), by KeyboardEvent.code
 // and the character it types (0: none). mods: 1 Alt, 2 Ctrl, 4 Shift, 8 Num Lock, 16 Meta.
-// Returns 1 when the press gave a keystroke (the page prevents the browser's own use of it),
-// 2 when it asks for full screen, 0 when it meant nothing to the program.
-extern "C" EMSCRIPTEN_KEEPALIVE int whirlbeak_key_down(const char* code, int mods, int ch) {
+// repeat: the browser's own repeat of a held key, which types nothing (the key repeats at the
+// PC's rate until whirlbeak_key_up). Returns 1 when the press gave a keystroke (the page
+// prevents the browser's own use of it), 2 when it asks for full screen, 0 when it meant
+// nothing to the program.
+extern "C" EMSCRIPTEN_KEEPALIVE int whirlbeak_key_down(const char* code, int mods, int ch,
+                                                       int repeat) {
     const plat::web::PageKey k = plat::web::map_page_key(code, mods, ch);
     if (k.full_screen) return 2;
     if (!k.key) return 0;
-    if (plat::g_backend != nullptr) plat::g_backend->type(*k.key);
+    if (plat::g_backend != nullptr && repeat == 0) plat::g_backend->key_down(key_id(code), *k.key);
     return 1;
+}
+// The key was let go; or every key, when the page lost the keyboard (blurred, hidden).
+extern "C" EMSCRIPTEN_KEEPALIVE void whirlbeak_key_up(const char* code) {
+    if (plat::g_backend != nullptr) plat::g_backend->key_up(key_id(code));
+}
+extern "C" EMSCRIPTEN_KEEPALIVE void whirlbeak_keys_let_go() {
+    if (plat::g_backend != nullptr) plat::g_backend->keys_let_go();
 }
 
 // The page's gamepad poller (page.js): a gamepad that came or went, and each poll's state of a

@@ -1,6 +1,7 @@
 """The page's icons from the helicopter's pixels (whirlbeak_web_icon's rows of colours): an SVG
 of one rectangle a pixel and square PNGs, each page pixel 2.4 times as tall as wide as the
-window shows it, on a transparent background.
+window shows it, on a transparent background; and a maskable PNG, the helicopter within the
+middle 80% that every mask keeps, on the page's black.
 
 usage: web_icons.py PIXELS.txt OUT_DIR"""
 
@@ -12,9 +13,11 @@ import zlib
 ASPECT = 2.4
 
 
-def png(path, size, rows):
+def png(path, size, rows, inner=None, ground=b"\0\0\0\0"):
+    """inner: the side of the square the helicopter fills (size less a pixel each side when
+    None); ground: the RGBA around it."""
     h, w = len(rows), len(rows[0])
-    px = (size - 2) / max(w, h * ASPECT)
+    px = (inner or size - 2) / max(w, h * ASPECT)
     py = px * ASPECT
     left, top = (size - w * px) / 2, (size - h * py) / 2
     raw = bytearray()
@@ -23,7 +26,7 @@ def png(path, size, rows):
         for u in range(size):
             fx, fy = (u + 0.5 - left) / px, (v + 0.5 - top) / py
             c = rows[int(fy)][int(fx)] if 0 <= fx < w and 0 <= fy < h else None
-            raw += bytes.fromhex(c) + b"\xff" if c else b"\0\0\0\0"
+            raw += bytes.fromhex(c) + b"\xff" if c else ground
 
     def chunk(kind, data):
         body = kind + data
@@ -62,6 +65,8 @@ def main():
     svg(os.path.join(out, "icon.svg"), rows)
     for size in (192, 512):
         png(os.path.join(out, "icon-%d.png" % size), size, rows)
+    png(os.path.join(out, "icon-maskable.png"), 512, rows, inner=512 * 0.66,
+        ground=b"\0\0\0\xff")
 
 
 if __name__ == "__main__":

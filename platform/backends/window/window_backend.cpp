@@ -16,6 +16,7 @@
 #include "platform/backends/window/window_sdl.h"
 #include "platform/backends/window/window_wayland.h"
 #include "platform/backends/window/window_wayland_keyboard.h"
+#include "platform/input/typematic.h"
 #include "platform/render/palette.h"
 #include "platform/run/backend.h"
 #include "platform/run/clock.h"
@@ -128,7 +129,8 @@ class WindowBackend final : public Backend {
           scale_(std::clamp(options.scale, 1, 8)),
           fullscreen_(options.fullscreen),
           gamepad_(options.gamepad),
-          pads_([this](Keystroke k) { type(k); }, host.tell) {}
+          pads_([this](Keystroke k) { type(k); }, &host.keys, host.tell),
+          held_([this](Keystroke k) { type(k); }, &host.keys) {}
     ~WindowBackend() override { close(); }
 
     bool open(std::string& why) override {
@@ -160,6 +162,7 @@ class WindowBackend final : public Backend {
         pads_.close();
         wayland_keys::set_window(nullptr);
         sdl_damage::picture_damages(false);
+        held_.release_all();
         if (display_lost()) {
             // Every SDL call below would talk to the dead connection.
             conv_ = nullptr;
@@ -190,9 +193,10 @@ class WindowBackend final : public Backend {
             if (wake_on_key && typed_ != typed_at_start) return;
             const double t = now();
             if (t >= deadline) return;
-            // A held direction's or key's next repeat wakes the wait too.
-            const double left =
-                std::min({deadline, pads_.next_due(), wayland_keys::next_repeat()}) - t;
+            // A held key's or direction's next repeat wakes the wait too.
+            const double left = std::min({deadline, pads_.next_due(), held_.next_due(),
+                                          wayland_keys::next_repeat()}) -
+                                t;
             if (left <= 0) continue;
             if (left >= 1.0) {
                 // (left may be infinite: a wait for a key with no deadline.)
@@ -218,8 +222,14 @@ class WindowBackend final : public Backend {
         wayland_keys::repeat_due(now());
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle(ev);
-        pads_.due(now());
+        repeats_due();
         if (redraw_ || exposed_) present();
+    }
+
+    void repeats_due() {
+        const double t = now();
+        pads_.due(t);
+        held_.due(t);
     }
 
     bool fail(std::string& why, const char* what) {
@@ -289,6 +299,7 @@ class WindowBackend final : public Backend {
                         break;
                     case SDL_WINDOWEVENT_FOCUS_LOST:
                         pads_.let_go(now());
+                        held_.release_all();
                         break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED:
                     case SDL_WINDOWEVENT_RESIZED:
@@ -301,18 +312,26 @@ class WindowBackend final : public Backend {
                 }
                 break;
             case SDL_KEYDOWN: {
+                // The desktop's repeats type nothing, nor does their text: a held key repeats
+                // at the PC's rate (held_).
+                if (ev.key.repeat) {
+                    drop_text_ = true;
+                    break;
+                }
                 const auto& k = ev.key.keysym;
                 const window::KeyDown d = window::map_key_down(k.sym, k.scancode, k.mod);
                 drop_text_ = d.handled;
+                text_key_ = d.handled ? -1 : k.scancode;
                 if (d.toggle_fullscreen) {
-                    if (!ev.key.repeat) toggle_fullscreen();
+                    toggle_fullscreen();
                 } else if (d.key) {
-                    type(*d.key);
+                    held_.press(now(), k.scancode, *d.key);
                 }
                 break;
             }
             case SDL_KEYUP:
                 drop_text_ = false;
+                held_.release(now(), ev.key.keysym.scancode);
                 break;
             case SDL_TEXTINPUT: {
                 // The text of a press already taken as a key code is not typed a second time.
@@ -320,9 +339,16 @@ class WindowBackend final : public Backend {
                     drop_text_ = false;
                     break;
                 }
+                // The text of the key just pressed is what it repeats.
+                const bool one = ev.text.text[0] != 0 && ev.text.text[1] == 0;
                 for (const char* p = ev.text.text; *p; ++p) {
-                    if (auto k = window::map_text_char(static_cast<unsigned char>(*p))) type(*k);
+                    const auto k = window::map_text_char(static_cast<unsigned char>(*p));
+                    if (k && one && text_key_ >= 0)
+                        held_.press(now(), text_key_, *k);
+                    else if (k)
+                        type(*k);
                 }
+                text_key_ = -1;
                 break;
             }
             default:
@@ -454,12 +480,14 @@ class WindowBackend final : public Backend {
     bool fullscreen_;
     bool gamepad_;
     window::Gamepads pads_;
+    Typematic held_;  // the keyboard's keys held down
     bool video_ = false, open_ = false, quit_ = false;
     SDL_Window* window_ = nullptr;
     int shown_page_ = -1;
     bool redraw_ = false;   // the whole window is drawn anew
     bool exposed_ = false;  // the whole window is sent again
     bool drop_text_ = false;
+    int text_key_ = -1;  // the key pressed last, when its text is still to come
     unsigned typed_ = 0;
 
     int max_w_ = 0, max_h_ = 0;  // the largest display

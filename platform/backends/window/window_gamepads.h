@@ -17,9 +17,11 @@ namespace plat::window {
 
 class Gamepads {
   public:
-    // type: each keystroke; tell: a line for the user when a controller comes or goes.
-    Gamepads(std::function<void(Keystroke)> type, std::function<void(const std::string&)> tell)
-        : keys_(std::move(type)), tell_(std::move(tell)) {}
+    // type: each keystroke, into buffer (which a repeat must find empty); tell: a line for
+    // the user when a controller comes or goes.
+    Gamepads(std::function<void(Keystroke)> type, const KeyBuffer* buffer,
+             std::function<void(const std::string&)> tell)
+        : keys_(std::move(type), buffer), tell_(std::move(tell)) {}
     ~Gamepads() { close(); }
 
     // Starts SDL's controller support and opens the controllers already plugged in, silently.
