@@ -4,10 +4,6 @@
 #include <fstream>
 #include <system_error>
 
-#ifndef WHIRLBEAK_FONT_DIR
-#define WHIRLBEAK_FONT_DIR "/usr/share/hershey-fonts"
-#endif
-
 namespace plat {
 
 namespace {
@@ -30,7 +26,7 @@ std::optional<StrokeFont> load_jhf_file(const std::string& path) {
 
 LoadedFont load_stroke_font(const std::string& first_dir, const std::string& system_dir) {
     const std::string first = first_dir.empty() ? "." : first_dir;
-    const std::string system = system_dir.empty() ? WHIRLBEAK_FONT_DIR : system_dir;
+    const std::string system = system_dir.empty() ? system_font_dir() : system_dir;
     LoadedFont out;
     for (const std::string& dir : {first, system}) {
         if (std::optional<StrokeFont> f = load_jhf_file(dir + "/" + kTriplexFile)) {

@@ -17,6 +17,7 @@
 #include "platform/input/script_file.h"
 #include "platform/run/backend.h"
 #include "platform/run/clock.h"
+#include "platform/run/console.h"
 #include "platform/run/hooks.h"
 #include "platform/run/stop.h"
 
@@ -24,6 +25,10 @@ namespace plat {
 namespace {
 
 RunHooks g_hooks;
+
+// SIGHUP's number, for the status of a terminal that hung up, also where the system has no such
+// signal (Windows: a console closed).
+constexpr int kHangUp = 1;
 
 Run*& slot() {
     static Run* r = nullptr;  // lives until the process ends, atexit handlers included
@@ -115,6 +120,7 @@ void Run::fail_start(const std::string& line) {
 void Run::start(int argc, char** argv) {
     if (started_) return;
     started_ = true;
+    attach_console();
     wall_reset();
     if (!reserve_) reserve_ = std::malloc(kReserveBytes);
     std::set_new_handler(memory_ran_out);
@@ -279,7 +285,7 @@ void Run::check_stop() {
         case Stop::interrupted:
             end(EndReason::signal, 128 + SIGINT);
         case Stop::hung_up:
-            end(EndReason::signal, 128 + SIGHUP);
+            end(EndReason::signal, 128 + kHangUp);
     }
     if (output_.speaker_lost()) warn("the sound device was lost; going on silently");
 }
