@@ -59,7 +59,10 @@ TEST_F(WinFiles, AbandonedOrRemovedTemporariesLeaveTheTargetAlone) {
 
 TEST_F(WinFiles, UnicodeNamesAndTheGapOfAWav) {
     std::string err;
-    const std::string name = at("直升机.wav");
+    // The UTF-8 name the program is given (whatever the test's own code page).
+    const std::filesystem::path wide = dir_ / L"\u76f4\u5347\u673a.wav";
+    const std::u8string u8 = wide.u8string();
+    const std::string name(u8.begin(), u8.end());
     plat::AtomicFile f;
     ASSERT_TRUE(f.open(name, err)) << err;
     f.write("headtail", 8);
@@ -67,7 +70,8 @@ TEST_F(WinFiles, UnicodeNamesAndTheGapOfAWav) {
     f.seek(4);
     f.write("---", 3);
     ASSERT_TRUE(f.commit(err)) << err;
-    EXPECT_EQ(slurp(name), "head---tail");
+    std::ifstream in(wide, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "head---tail");
     EXPECT_EQ(std::filesystem::directory_iterator(dir_)->path().filename().wstring(),
               L"\u76f4\u5347\u673a.wav");
 }
