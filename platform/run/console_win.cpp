@@ -1,6 +1,8 @@
 // A GUI-subsystem exe opens no console window of its own when started from Explorer; started
 // from a console it writes --help, --version, warnings and errors there. Handles that were
-// redirected (to a file or a pipe) are kept as they are.
+// redirected (to a file or a pipe) are kept as they are. Both write their bytes as they stand:
+// lines end in LF, as on every other system, and "-" as a capture's file is its bytes.
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -16,18 +18,23 @@ bool usable(DWORD which) {
     return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
 }
 
+void binary_output() {
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
+}
+
 }  // namespace
 
 void attach_console() {
     const bool out = usable(STD_OUTPUT_HANDLE), err = usable(STD_ERROR_HANDLE);
-    if (out && err) return;
-    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return;
+    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return binary_output();
     if (!out && std::freopen("CONOUT$", "w", stdout) != nullptr)
         SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
     if (!err && std::freopen("CONOUT$", "w", stderr) != nullptr) {
         SetStdHandle(STD_ERROR_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stderr))));
         std::setvbuf(stderr, nullptr, _IONBF, 0);
     }
+    binary_output();
 }
 
 }  // namespace plat
