@@ -14,26 +14,10 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/capture/atomic_file_system.h"
+
 namespace plat {
 namespace {
-
-// The temporary files in being, for remove_temporaries().
-constexpr int kSlots = 64;
-std::atomic<const char*> g_temps[kSlots];
-
-void remember(const char* tmp) {
-    for (auto& slot : g_temps) {
-        const char* none = nullptr;
-        if (slot.compare_exchange_strong(none, tmp)) return;
-    }
-}
-
-void forget(const char* tmp) {
-    for (auto& slot : g_temps) {
-        const char* mine = tmp;
-        if (slot.compare_exchange_strong(mine, nullptr)) return;
-    }
-}
 
 void (*g_reader_wait_notice)(const std::string& path) = nullptr;
 bool (*g_reader_wait_stop)() = nullptr;
@@ -103,15 +87,6 @@ void set_reader_wait_stop(bool (*stop)()) {
     g_reader_wait_stop = stop;
 }
 
-void remove_temporaries() noexcept {
-    for (auto& slot : g_temps)
-        if (const char* tmp = slot.exchange(nullptr)) ::unlink(tmp);
-}
-
-AtomicFile::~AtomicFile() {
-    abandon();
-}
-
 bool AtomicFile::open(const std::string& path, std::string& err) {
     abandon();
     path_ = path;
@@ -164,25 +139,9 @@ bool AtomicFile::open(const std::string& path, std::string& err) {
         return fail(e);
     }
     tmp_ = tmpl;
-    remember(tmp_.c_str());
+    atomic_file::remember(tmp_.c_str());
     seekable_ = true;
     return true;
-}
-
-void AtomicFile::write(const void* data, std::size_t n) {
-    if (!f_ || failed_ || n == 0) return;
-    if (std::fwrite(data, 1, n, f_) != n) {
-        failed_ = true;
-        errno_ = errno ? errno : EIO;
-    }
-}
-
-void AtomicFile::seek(long offset) {
-    if (!f_ || failed_) return;
-    if (std::fseek(f_, offset, SEEK_SET) != 0) {
-        failed_ = true;
-        errno_ = errno ? errno : EIO;
-    }
 }
 
 void AtomicFile::insert_gap(long offset, long n) {
@@ -219,44 +178,19 @@ void AtomicFile::insert_gap(long offset, long n) {
         failed(errno);
 }
 
-bool AtomicFile::commit(std::string& err) {
-    if (!f_) {
-        err = "cannot write " + path_ + ": the file is not open";
-        return false;
-    }
-    int e = failed_ ? errno_ : 0;
-    if (!e && std::fflush(f_) != 0) e = errno ? errno : EIO;
-    if (!e && !direct_ && ::fsync(::fileno(f_)) != 0) e = errno;
-    if (std::fclose(f_) != 0 && !e) e = errno ? errno : EIO;
-    f_ = nullptr;
-    if (direct_) {
-        direct_ = false;
-        if (e) err = "cannot write " + path_ + ": " + std::strerror(e);
-        return e == 0;
-    }
-    if (!e && std::rename(tmp_.c_str(), target_.c_str()) != 0) e = errno;
-    forget(tmp_.c_str());
-    if (e) {
-        ::unlink(tmp_.c_str());
-        tmp_.clear();
-        err = "cannot write " + path_ + ": " + std::strerror(e);
-        return false;
-    }
-    tmp_.clear();
-    return true;
+namespace atomic_file {
+
+void remove_now(const char* path) noexcept {
+    ::unlink(path);
 }
 
-void AtomicFile::abandon() {
-    if (f_) {
-        std::fclose(f_);
-        f_ = nullptr;
-    }
-    direct_ = false;
-    if (!tmp_.empty()) {
-        forget(tmp_.c_str());
-        ::unlink(tmp_.c_str());
-        tmp_.clear();
-    }
+int sync_to_disk(std::FILE* f) {
+    return ::fsync(::fileno(f)) != 0 ? errno : 0;
 }
 
+int put_in_place(const std::string& tmp, const std::string& target) {
+    return std::rename(tmp.c_str(), target.c_str()) != 0 ? errno : 0;
+}
+
+}  // namespace atomic_file
 }  // namespace plat

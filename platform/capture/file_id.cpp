@@ -34,23 +34,21 @@ FileId file_id(const std::string& path) {
     return id;
 }
 
+// One file that cannot be named twice: the same regular file, or the same name not yet made in
+// the same folder.
+bool same_file(const FileId& a, const FileId& b) {
+    return a.exists ? b.exists && a.dev == b.dev && a.ino == b.ino && a.regular
+                    : !b.exists && a.where == b.where;
+}
+
 }  // namespace
 
 bool named_once(const std::vector<NamedFile>& files, std::size_t repeatable, std::string& err) {
     std::vector<FileId> ids;
     for (const NamedFile& f : files) ids.push_back(file_id(f.path));
-    for (std::size_t i = 0; i < files.size() && i < repeatable; ++i) {
-        for (std::size_t j = i + 1; j < files.size(); ++j) {
-            const FileId &a = ids[i], &b = ids[j];
-            const bool same = a.exists ? b.exists && a.dev == b.dev && a.ino == b.ino && a.regular
-                                       : !b.exists && a.where == b.where;
-            if (!same) continue;
-            err = files[i].by + " and " + files[j].by + " name the same file " + files[j].path +
-                  "; accepted: a different file for each";
-            return false;
-        }
-    }
-    return true;
+    return named_once_by(
+        files, repeatable, [&](std::size_t i, std::size_t j) { return same_file(ids[i], ids[j]); },
+        err);
 }
 
 }  // namespace plat
