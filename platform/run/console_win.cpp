@@ -26,8 +26,10 @@ void binary_output() {
 }  // namespace
 
 void attach_console() {
+    // Attached also when both were redirected: Ctrl+C, Ctrl+Break and the console's close reach
+    // only the programs attached to it (stop_win.cpp).
     const bool out = usable(STD_OUTPUT_HANDLE), err = usable(STD_ERROR_HANDLE);
-    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) return binary_output();
+    if (!AttachConsole(ATTACH_PARENT_PROCESS)) return binary_output();
     if (!out && std::freopen("CONOUT$", "w", stdout) != nullptr)
         SetStdHandle(STD_OUTPUT_HANDLE, reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stdout))));
     if (!err && std::freopen("CONOUT$", "w", stderr) != nullptr) {

@@ -21,7 +21,8 @@ game=$prefix/drive_c/game win_dir=$prefix/drive_c/e2e
 rm -rf "$game" "$win_dir" && mkdir -p "$game" "$win_dir" "$work/linux"
 cp "$exe" "$game/whirlbeak.exe"
 cp /usr/share/hershey-fonts/rowmant.jhf "$game/"
-at_exit "rm -rf '$game' '$win_dir' '$prefix/drive_c/nofont'"
+cp "$(dirname "$exe")/tests/ctrl_win.exe" "$prefix/drive_c/ctrl_win.exe"
+at_exit "rm -rf '$game' '$win_dir' '$prefix/drive_c/nofont' '$prefix/drive_c/ctrl_win.exe'"
 failures=0
 bad() {
   echo "FAIL: $*" >&2
@@ -150,6 +151,17 @@ if window Return Up -- --trace=w.txt --screenshot=w.png --gif=w.gif; then
   [[ -s $win_dir/w.png && -s $win_dir/w.gif && $(ls "$win_dir" | grep -c '^w\.') -eq 3 ]] ||
     bad "the closed window left $(ls "$win_dir")"
 fi
+
+# Ctrl+C in the console the game was started from: status 130, whole captures, no temporary file.
+# (Ctrl+Break and the console's close reach the same handler on Windows; wine 8 delivers neither
+# to a program's handlers.)
+rm -f "$win_dir"/w.*
+(cd "$win_dir" && timeout 60 "$run" 'C:\ctrl_win.exe' c 3 'C:\e2e\win.out' 'C:\e2e\win.err' \
+  'C:\game\whirlbeak.exe' --audio=off --trace=w.txt --wav=w.wav >ctrl.out 2>&1)
+[[ $(tr -d '\r' <"$win_dir/ctrl.out") == 130 ]] ||
+  bad "Ctrl+C: the game's status was $(cat "$win_dir/ctrl.out"): $(cat "$win_dir/win.err")"
+[[ $(tail -n 1 "$win_dir/w.txt") == *" end signal" && $(ls "$win_dir" | grep -c '^w\.') -eq 2 ]] ||
+  bad "Ctrl+C left $(ls "$win_dir"), the trace ending $(tail -n 1 "$win_dir/w.txt")"
 
 [[ $failures -eq 0 ]] || fail "$failures checks failed under wine"
 echo "the Windows build under wine: every check passed"
