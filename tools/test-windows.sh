@@ -19,7 +19,8 @@ start_xvfb 1600x1200x24
 # One wineserver for every program of the run (each would otherwise start and end its own).
 WINEPREFIX=$prefix /usr/lib/wine/wineserver -f -p &
 server=$!
-at_exit "kill $server; wait $server"
+# At the end the prefix's programs (its services, a game left running) go with it.
+at_exit "WINEPREFIX='$prefix' /usr/lib/wine/wineserver -k; kill $server; wait $server"
 # Its services started now, with nothing of ours open: they would keep the first test's output
 # pipe, and CTest would wait for them.
 "$prefix/run" wineboot </dev/null >/dev/null 2>&1
