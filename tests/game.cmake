@@ -29,13 +29,17 @@ target_compile_definitions(test_game PRIVATE
   WHIRLBEAK_BIN="${game_bin}"
   WHIRLBEAK_GOLDEN_DIR="${golden_dir}")
 add_dependencies(test_game whirlbeak)
-gtest_discover_tests(test_game PROPERTIES LABELS game)
+whirlbeak_gtests(test_game LABELS game)
 
 # Live sessions in the window and the terminal, recorded and replayed headless.
 add_executable(gifcheck ${CMAKE_CURRENT_LIST_DIR}/support/gifcheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/gif_read.cpp)
 target_include_directories(gifcheck PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(gifcheck PRIVATE whirlbeak_png_reader GIF::GIF)
+# The key table's keys as the window's and the terminal's typing tools name them.
+add_executable(list_keys ${CMAKE_CURRENT_LIST_DIR}/keys/list_keys.cpp)
+target_include_directories(list_keys PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(list_keys PRIVATE whirlbeak_input GTest::gtest)
 set(record_modes)
 # (Their scripts drive a Linux desktop; the Windows build's window is tried in tests/windows/.)
 if(WHIRLBEAK_WINDOW AND NOT WIN32)
@@ -44,13 +48,18 @@ endif()
 if(WHIRLBEAK_TERMINAL AND NOT WIN32)
   list(APPEND record_modes terminal)
 endif()
+set(record_needs_window x11)
+set(record_needs_terminal tmux)
+# every paces its bursts by the wall clock: each must be read before the next comes.
+set(record_realtime_every REALTIME)
 foreach(mode ${record_modes})
-  foreach(session extended help burst pauses signal)
-    add_test(NAME record_${mode}_${session}
-             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/live.sh ${mode} ${session}
-                     $<TARGET_FILE:whirlbeak> $<TARGET_FILE:gifcheck>
-                     ${CMAKE_CURRENT_BINARY_DIR}/record_${mode}_${session})
-    set_tests_properties(record_${mode}_${session} PROPERTIES
-                         LABELS record TIMEOUT 120 SKIP_RETURN_CODE 77)
+  foreach(session extended help burst every pauses signal)
+    whirlbeak_test(NAME record_${mode}_${session} NEEDS ${record_needs_${mode}} LABELS record
+      ${record_realtime_${session}}
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/live.sh ${mode} ${session}
+              $<TARGET_FILE:whirlbeak> $<TARGET_FILE:gifcheck>
+              ${CMAKE_CURRENT_BINARY_DIR}/record_${mode}_${session}
+              $<TARGET_FILE:list_keys>
+      PROPERTIES TIMEOUT 120)
   endforeach()
 endforeach()

@@ -15,11 +15,28 @@
 #include <vector>
 
 #include "platform/capture/atomic_file.h"
-#include "platform/capture/atomic_file_system.h"
 #include "platform/capture/win_path.h"
 
 namespace plat {
 namespace {
+
+// The temporary files in being, for remove_temporaries().
+constexpr int kSlots = 64;
+std::atomic<const char*> g_temps[kSlots];
+
+void remember(const char* tmp) {
+    for (auto& slot : g_temps) {
+        const char* none = nullptr;
+        if (slot.compare_exchange_strong(none, tmp)) return;
+    }
+}
+
+void forget(const char* tmp) {
+    for (auto& slot : g_temps) {
+        const char* mine = tmp;
+        if (slot.compare_exchange_strong(mine, nullptr)) return;
+    }
+}
 
 bool is_stdout(const std::string& path) {
     return path == "-" || path == "/dev/stdout";
@@ -54,9 +71,32 @@ std::string temporary_name(const std::string& target, unsigned attempt) {
 
 }  // namespace
 
+// Windows gives a GUI program no standard handles of its own to be taken by the first file it
+// opens: nothing to reopen.
+void open_closed_standard_descriptors() {}
+
+bool closed_at_start(int) {
+    return false;
+}
+
 void set_reader_wait_notice(void (*)(const std::string&)) {}
 
 void set_reader_wait_stop(bool (*)()) {}
+
+void remove_temporaries() noexcept {
+    for (auto& slot : g_temps)
+        if (const char* tmp = slot.exchange(nullptr)) DeleteFileW(win::wide(tmp).c_str());
+}
+
+AtomicFile::~AtomicFile() {
+    abandon();
+}
+
+// Here name_ is the target's whole path (no folder is held open).
+bool AtomicFile::can_open(const std::string& path, std::string& err) {
+    AtomicFile f;
+    return f.open(path, err);  // its temporary file goes with it
+}
 
 bool AtomicFile::open(const std::string& path, std::string& err) {
     abandon();
@@ -100,11 +140,11 @@ bool AtomicFile::open(const std::string& path, std::string& err) {
         CloseHandle(probe);
     }
 
-    target_ = path;
+    name_ = path;
     HANDLE h = INVALID_HANDLE_VALUE;
     std::string tmp;
     for (unsigned attempt = 0; attempt < 100 && h == INVALID_HANDLE_VALUE; ++attempt) {
-        tmp = temporary_name(target_, attempt);
+        tmp = temporary_name(name_, attempt);
         // Shared for deletion, so that remove_temporaries() can remove it while it is open.
         h = CreateFileW(win::wide(tmp).c_str(), GENERIC_READ | GENERIC_WRITE,
                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -113,7 +153,7 @@ bool AtomicFile::open(const std::string& path, std::string& err) {
     }
     if (h == INVALID_HANDLE_VALUE) return fail(win::errno_of(GetLastError()));
     tmp_ = tmp;
-    atomic_file::remember(tmp_.c_str());
+    remember(tmp_.c_str());
     f_ = file_of(h, "w+b");
     if (!f_) {
         abandon();
@@ -121,6 +161,22 @@ bool AtomicFile::open(const std::string& path, std::string& err) {
     }
     seekable_ = true;
     return true;
+}
+
+void AtomicFile::write(const void* data, std::size_t n) {
+    if (!f_ || failed_ || n == 0) return;
+    if (std::fwrite(data, 1, n, f_) != n) {
+        failed_ = true;
+        errno_ = errno ? errno : EIO;
+    }
+}
+
+void AtomicFile::seek(long offset) {
+    if (!f_ || failed_) return;
+    if (std::fseek(f_, offset, SEEK_SET) != 0) {
+        failed_ = true;
+        errno_ = errno ? errno : EIO;
+    }
 }
 
 void AtomicFile::insert_gap(long offset, long n) {
@@ -148,28 +204,54 @@ void AtomicFile::insert_gap(long offset, long n) {
     if (::_fseeki64(f_, std::max<long long>(size, offset) + n, SEEK_SET) != 0) failed(errno);
 }
 
-namespace atomic_file {
-
-void remove_now(const char* path) noexcept {
-    DeleteFileW(win::wide(path).c_str());
+bool AtomicFile::commit(std::string& err) {
+    if (!f_) {
+        err = "cannot write " + path_ + ": the file is not open";
+        return false;
+    }
+    int e = failed_ ? errno_ : 0;
+    if (!e && std::fflush(f_) != 0) e = errno ? errno : EIO;
+    if (!e && !direct_ &&
+        !FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f_)))))
+        e = win::errno_of(GetLastError());
+    if (std::fclose(f_) != 0 && !e) e = errno ? errno : EIO;
+    f_ = nullptr;
+    if (direct_) {
+        direct_ = false;
+        if (e) err = "cannot write " + path_ + ": " + std::strerror(e);
+        return e == 0;
+    }
+    if (!e) {
+        const std::wstring from = win::wide(tmp_), to = win::wide(name_);
+        const bool exists = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
+        if (!(exists && ReplaceFileW(to.c_str(), from.c_str(), nullptr,
+                                     REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr, nullptr)) &&
+            !MoveFileExW(from.c_str(), to.c_str(),
+                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            e = win::errno_of(GetLastError());
+    }
+    forget(tmp_.c_str());
+    if (e) {
+        DeleteFileW(win::wide(tmp_).c_str());
+        tmp_.clear();
+        err = "cannot write " + path_ + ": " + std::strerror(e);
+        return false;
+    }
+    tmp_.clear();
+    return true;
 }
 
-int sync_to_disk(std::FILE* f) {
-    const auto h = reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(f)));
-    return FlushFileBuffers(h) ? 0 : win::errno_of(GetLastError());
+void AtomicFile::abandon() {
+    if (f_) {
+        std::fclose(f_);
+        f_ = nullptr;
+    }
+    direct_ = false;
+    if (!tmp_.empty()) {
+        forget(tmp_.c_str());
+        DeleteFileW(win::wide(tmp_).c_str());
+        tmp_.clear();
+    }
 }
 
-// ReplaceFileW keeps the replaced file's attributes and security; MoveFileExW makes a new one.
-int put_in_place(const std::string& tmp, const std::string& target) {
-    const std::wstring from = win::wide(tmp), to = win::wide(target);
-    const bool exists = GetFileAttributesW(to.c_str()) != INVALID_FILE_ATTRIBUTES;
-    if (exists && ReplaceFileW(to.c_str(), from.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS,
-                               nullptr, nullptr))
-        return 0;
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return 0;
-    return win::errno_of(GetLastError());
-}
-
-}  // namespace atomic_file
 }  // namespace plat

@@ -20,6 +20,13 @@ struct Identity {
     }
 };
 
+struct FileId {
+    bool exists = false, regular = false;
+    Identity id;         // the file's, or else its folder's
+    std::wstring name;   // when it does not exist: its name in that folder
+    std::wstring where;  // and, when the folder cannot be opened, the full path
+};
+
 // The identity of an existing file or folder; whether it is a file on a disk.
 Identity identity(const std::wstring& path, bool* regular) {
     Identity id;
@@ -40,13 +47,6 @@ Identity identity(const std::wstring& path, bool* regular) {
     CloseHandle(h);
     return id;
 }
-
-struct FileId {
-    bool exists = false, regular = false;
-    Identity id;         // the file's, or else its folder's
-    std::wstring name;   // when it does not exist: its name in that folder
-    std::wstring where;  // and, when the folder cannot be opened, the full path
-};
 
 FileId file_id(const std::string& path) {
     FileId f;
@@ -80,20 +80,28 @@ bool same_name(const std::wstring& a, const std::wstring& b) {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-bool same_file(const FileId& a, const FileId& b) {
-    if (a.exists) return b.exists && a.regular && b.regular && a.id == b.id;
-    if (a.id.known) return !b.exists && a.id == b.id && same_name(a.name, b.name);
-    return !b.exists && !b.id.known && same_name(a.where, b.where);
-}
-
 }  // namespace
 
 bool named_once(const std::vector<NamedFile>& files, std::size_t repeatable, std::string& err) {
     std::vector<FileId> ids;
     for (const NamedFile& f : files) ids.push_back(file_id(f.path));
-    return named_once_by(
-        files, repeatable, [&](std::size_t i, std::size_t j) { return same_file(ids[i], ids[j]); },
-        err);
+    for (std::size_t i = 0; i < files.size() && i < repeatable; ++i) {
+        for (std::size_t j = i + 1; j < files.size(); ++j) {
+            const FileId &a = ids[i], &b = ids[j];
+            bool same;
+            if (a.exists)
+                same = b.exists && a.regular && b.regular && a.id == b.id;
+            else if (a.id.known)
+                same = !b.exists && a.id == b.id && same_name(a.name, b.name);
+            else
+                same = !b.exists && !b.id.known && same_name(a.where, b.where);
+            if (!same) continue;
+            err = files[i].by + " and " + files[j].by + " name the same file " + files[j].path +
+                  "; accepted: a different file for each";
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace plat
