@@ -15,28 +15,11 @@
 #include <vector>
 
 #include "platform/capture/atomic_file.h"
+#include "platform/capture/temporaries.h"
 #include "platform/capture/win_path.h"
 
 namespace plat {
 namespace {
-
-// The temporary files in being, for remove_temporaries().
-constexpr int kSlots = 64;
-std::atomic<const char*> g_temps[kSlots];
-
-void remember(const char* tmp) {
-    for (auto& slot : g_temps) {
-        const char* none = nullptr;
-        if (slot.compare_exchange_strong(none, tmp)) return;
-    }
-}
-
-void forget(const char* tmp) {
-    for (auto& slot : g_temps) {
-        const char* mine = tmp;
-        if (slot.compare_exchange_strong(mine, nullptr)) return;
-    }
-}
 
 bool is_stdout(const std::string& path) {
     return path == "-" || path == "/dev/stdout";
@@ -84,8 +67,7 @@ void set_reader_wait_notice(void (*)(const std::string&)) {}
 void set_reader_wait_stop(bool (*)()) {}
 
 void remove_temporaries() noexcept {
-    for (auto& slot : g_temps)
-        if (const char* tmp = slot.exchange(nullptr)) DeleteFileW(win::wide(tmp).c_str());
+    temporaries::remove_all([](const char* tmp) { DeleteFileW(win::wide(tmp).c_str()); });
 }
 
 AtomicFile::~AtomicFile() {
@@ -153,7 +135,7 @@ bool AtomicFile::open(const std::string& path, std::string& err) {
     }
     if (h == INVALID_HANDLE_VALUE) return fail(win::errno_of(GetLastError()));
     tmp_ = tmp;
-    remember(tmp_.c_str());
+    temporaries::remember(tmp_.c_str());
     f_ = file_of(h, "w+b");
     if (!f_) {
         abandon();
@@ -230,7 +212,7 @@ bool AtomicFile::commit(std::string& err) {
                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             e = win::errno_of(GetLastError());
     }
-    forget(tmp_.c_str());
+    temporaries::forget(tmp_.c_str());
     if (e) {
         DeleteFileW(win::wide(tmp_).c_str());
         tmp_.clear();
@@ -248,7 +230,7 @@ void AtomicFile::abandon() {
     }
     direct_ = false;
     if (!tmp_.empty()) {
-        forget(tmp_.c_str());
+        temporaries::forget(tmp_.c_str());
         DeleteFileW(win::wide(tmp_).c_str());
         tmp_.clear();
     }

@@ -85,23 +85,15 @@ bool same_name(const std::wstring& a, const std::wstring& b) {
 bool named_once(const std::vector<NamedFile>& files, std::size_t repeatable, std::string& err) {
     std::vector<FileId> ids;
     for (const NamedFile& f : files) ids.push_back(file_id(f.path));
-    for (std::size_t i = 0; i < files.size() && i < repeatable; ++i) {
-        for (std::size_t j = i + 1; j < files.size(); ++j) {
+    return named_once_by(
+        files, repeatable,
+        [&](std::size_t i, std::size_t j) {
             const FileId &a = ids[i], &b = ids[j];
-            bool same;
-            if (a.exists)
-                same = b.exists && a.regular && b.regular && a.id == b.id;
-            else if (a.id.known)
-                same = !b.exists && a.id == b.id && same_name(a.name, b.name);
-            else
-                same = !b.exists && !b.id.known && same_name(a.where, b.where);
-            if (!same) continue;
-            err = files[i].by + " and " + files[j].by + " name the same file " + files[j].path +
-                  "; accepted: a different file for each";
-            return false;
-        }
-    }
-    return true;
+            if (a.exists) return b.exists && a.regular && b.regular && a.id == b.id;
+            if (a.id.known) return !b.exists && a.id == b.id && same_name(a.name, b.name);
+            return !b.exists && !b.id.known && same_name(a.where, b.where);
+        },
+        err);
 }
 
 }  // namespace plat
