@@ -44,15 +44,21 @@ version_of() {
     sed -n 's/^Version: //p' | sort -V | tail -n 1
 }
 
-# Unpacks source package $1 at version $2 into $work/src/$1 (anew) and enters it.
-unpack() {
+# Downloads source package $1 at version $2 into $work/dl (once). One at a time: apt's runs
+# side by side over the same lists fail.
+download() {
   local pkg=$1 ver=$2 dl=$work/dl/$1_$2
-  if [[ ! -f $dl/done ]]; then
-    rm -rf "$dl"
-    mkdir -p "$dl"
-    (cd "$dl" && apt-get "${apt_opts[@]}" source --download-only "$pkg=$ver" >/dev/null)
-    touch "$dl/done"
-  fi
+  [[ -f $dl/done ]] && return 0
+  rm -rf "$dl"
+  mkdir -p "$dl"
+  (cd "$dl" && apt-get "${apt_opts[@]}" source --download-only "$pkg=$ver" >"$work/$pkg.log" 2>&1) ||
+    { echo "cannot download Debian's source package $pkg $ver:" >&2; cat "$work/$pkg.log" >&2; return 1; }
+  touch "$dl/done"
+}
+
+# Unpacks source package $1 at version $2 (downloaded) into $work/src/$1 (anew) and enters it.
+unpack() {
+  local pkg=$1 dl=$work/dl/$1_$2
   rm -rf "$work/src/$pkg"
   mkdir -p "$work/src"
   dpkg-source --no-check -x "$dl"/*.dsc "$work/src/$pkg" >/dev/null
@@ -127,13 +133,21 @@ if [[ ${4:-} == --one ]]; then
   exit 0
 fi
 
-build_one() {
-  local pkg=$1 ver
-  ver=$(version_of "$pkg")
-  if [[ -z $ver ]]; then
-    echo "no source package $pkg in Debian's lists" >&2
-    return 1
+# The versions to build, each package's source downloaded, one after the other.
+declare -A want
+for p in zlib libpng1.6 giflib libsdl2 googletest; do
+  want[$p]=$(version_of "$p")
+  if [[ -z ${want[$p]} ]]; then
+    echo "no source package $p in Debian's lists" >&2
+    exit 1
   fi
+  if [[ ! -f $prefix/stamps/$p || $(<"$prefix/stamps/$p") != "${want[$p]}" ]]; then
+    download "$p" "${want[$p]}" || exit 1
+  fi
+done
+
+build_one() {
+  local pkg=$1 ver=${want[$1]}
   if [[ -f $prefix/stamps/$pkg && $(<"$prefix/stamps/$pkg") == "$ver" ]]; then return 0; fi
   local t0=$SECONDS
   rm -f "$prefix/stamps/$pkg"
