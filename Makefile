@@ -9,9 +9,11 @@ FUZZ_SECONDS ?= 60
 DEB_BUILD ?= build-deb
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
+WIN_BUILD ?= build-windows
 
 .PHONY: all build deps deps-check test-deps run test check check-fast style tidy sanitize soak fuzz \
-        bench clean install deb deps-deb package-check package-root screenshot web serve-web configs
+        bench clean install deb deps-deb package-check package-root screenshot web serve-web configs \
+        windows deps-windows test-windows
 
 # CMake configures once (and again when CMAKE_FLAGS is given); after that the build itself runs
 # it again when a CMakeLists.txt changed.
@@ -101,6 +103,20 @@ serve-web:
 	@echo "Play at http://127.0.0.1:$(WEB_PORT)/ (Ctrl+C stops the server)"
 	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD)/page $(WEB_PORT)
 
+# The Windows build, cross-compiled with mingw-w64: its libraries from Debian's source packages
+# (cached in $(WIN_BUILD)/prefix), then $(WIN_BUILD)/whirlbeak-<version>-win64.zip. Like web it
+# installs nothing (`make deps-windows` installs what it needs). test-windows runs it under wine.
+windows:
+	@tools/install-deps.sh --check windows
+	@tools/build-windows.sh $(WIN_BUILD) $(JOBS)
+
+deps-windows:
+	@tools/install-deps.sh windows
+
+test-windows: deps-windows build
+	@tools/build-windows.sh $(WIN_BUILD) $(JOBS)
+	@tools/test-windows.sh $(WIN_BUILD) $(BUILD)/whirlbeak $(JOBS)
+
 # The README's pictures: docs/screenshot.png and docs/flight.gif.
 screenshot: build
 	tools/make-screenshot.sh $(BUILD)/whirlbeak
@@ -137,4 +153,5 @@ package-root: test-deps deb
 	tests/package/fresh_root.sh $(DEB_BUILD)/whirlbeak_*.changes $(JOBS)
 
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz build-cov build-configs $(DEB_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) build-asan build-fuzz build-cov build-configs $(DEB_BUILD) $(WEB_BUILD) \
+	  $(WIN_BUILD)

@@ -2,11 +2,16 @@
 add_executable(test_core
   ${PROJECT_SOURCE_DIR}/tests/test_core_keys.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_options.cpp
-  ${PROJECT_SOURCE_DIR}/tests/test_core_capture.cpp
-  ${PROJECT_SOURCE_DIR}/tests/test_core_rf64.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_gif.cpp
   ${PROJECT_SOURCE_DIR}/tests/test_core_record.cpp
   ${PROJECT_SOURCE_DIR}/tests/support/gif_read.cpp)
+# The captures' files: POSIX files (devices, pipes, file size limits), or Windows' own.
+if(WIN32)
+  target_sources(test_core PRIVATE ${PROJECT_SOURCE_DIR}/tests/windows/test_files_win.cpp)
+else()
+  target_sources(test_core PRIVATE ${PROJECT_SOURCE_DIR}/tests/test_core_capture.cpp
+                 ${PROJECT_SOURCE_DIR}/tests/test_core_rf64.cpp)
+endif()
 target_compile_definitions(test_core PRIVATE WHIRLBEAK_VERSION="${PROJECT_VERSION}")
 target_link_libraries(test_core PRIVATE whirlbeak_run whirlbeak_png_reader GIF::GIF GTest::gtest_main)
 whirlbeak_gtests(test_core)

@@ -10,11 +10,24 @@ add_executable(test_game
   ${CMAKE_CURRENT_LIST_DIR}/game/test_record.cpp
   ${CMAKE_CURRENT_LIST_DIR}/game/test_gif.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/gif_read.cpp)
+# The game in a folder of its own, the POSIX way or (under wine) the Windows way: there the
+# game is found beside the tests' folder and the golden pictures are copied in, as nothing outside
+# the wine prefix can be reached.
+if(WIN32)
+  target_sources(test_game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/game/spawn_win.cpp)
+  file(COPY ${CMAKE_CURRENT_LIST_DIR}/game/golden DESTINATION ${CMAKE_CURRENT_BINARY_DIR})
+  set(game_bin ../$<TARGET_FILE_NAME:whirlbeak>)
+  set(golden_dir golden)
+else()
+  target_sources(test_game PRIVATE ${CMAKE_CURRENT_LIST_DIR}/game/spawn.cpp)
+  set(game_bin $<TARGET_FILE:whirlbeak>)
+  set(golden_dir ${CMAKE_CURRENT_LIST_DIR}/game/golden)
+endif()
 target_link_libraries(test_game PRIVATE whirlbeak_png_reader GIF::GIF GTest::gtest_main)
 target_include_directories(test_game PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(test_game PRIVATE
-  WHIRLBEAK_BIN="$<TARGET_FILE:whirlbeak>"
-  WHIRLBEAK_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/game/golden")
+  WHIRLBEAK_BIN="${game_bin}"
+  WHIRLBEAK_GOLDEN_DIR="${golden_dir}")
 add_dependencies(test_game whirlbeak)
 whirlbeak_gtests(test_game LABELS game)
 
@@ -28,10 +41,11 @@ add_executable(list_keys ${CMAKE_CURRENT_LIST_DIR}/keys/list_keys.cpp)
 target_include_directories(list_keys PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(list_keys PRIVATE whirlbeak_input GTest::gtest)
 set(record_modes)
-if(WHIRLBEAK_WINDOW)
+# (Their scripts drive a Linux desktop; the Windows build's window is tried in tests/windows/.)
+if(WHIRLBEAK_WINDOW AND NOT WIN32)
   list(APPEND record_modes window)
 endif()
-if(WHIRLBEAK_TERMINAL)
+if(WHIRLBEAK_TERMINAL AND NOT WIN32)
   list(APPEND record_modes terminal)
 endif()
 set(record_needs_window x11)

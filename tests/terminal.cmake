@@ -13,7 +13,8 @@ if(WHIRLBEAK_TERMINAL)
   pkg_check_modules(VTERM REQUIRED IMPORTED_TARGET vterm)
   add_executable(test_terminal_screen
     terminal/test_terminal_screen.cpp
-    game/harness.cpp)
+    game/harness.cpp
+    game/spawn.cpp)
   target_link_libraries(test_terminal_screen PRIVATE whirlbeak_platform PkgConfig::CHAFA
                         PkgConfig::VTERM whirlbeak_png_reader GTest::gtest_main)
   target_compile_definitions(test_terminal_screen PRIVATE

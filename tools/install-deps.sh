@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building (with "deb", building the Debian packages, their
-# tests included; with "web", building the browser page; with "test", testing, the packages'
-# checks and the page's included) needs, and only those that are missing. Uses sudo when not
+# tests included; with "web", building the browser page; with "windows", cross-building the
+# Windows build and running it under wine; with "test", testing, the packages' checks and the
+# page's included) needs, and only those that are missing. Uses sudo when not
 # run as root. With --check first, installs nothing: when something is missing it prints the one
 # command that installs it and fails.
-#   tools/install-deps.sh [--check] [deb|web|test]
+#   tools/install-deps.sh [--check] [deb|web|windows|test]
 set -euo pipefail
 
 check=0
@@ -27,11 +28,17 @@ test_pkgs=(xvfb xdotool x11-utils openbox imagemagick tmux sox valgrind
 # debian/control's Build-Depends beyond the build's: debhelper and what dh_auto_test runs.
 deb_pkgs=(dpkg-dev debhelper groff-base libgtest-dev libvterm-dev man-db python3)
 web_pkgs=(emscripten nodejs hershey-fonts-data libcli11-dev chromium python3 brotli)
+# The Windows build: mingw-w64 with posix threads, dpkg-source for its libraries' Debian source
+# packages, wine for the programs it runs at build time and its tests (the window under Xvfb).
+windows_pkgs=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+              mingw-w64-x86-64-dev dpkg-dev wine wine64 hershey-fonts-data libcli11-dev python3
+              xvfb xdotool x11-utils imagemagick)
 
 want=("${build_pkgs[@]}")
 case "${1:-}" in
   deb) want+=("${deb_pkgs[@]}") ;;
   web) want+=("${web_pkgs[@]}") ;;
+  windows) want+=("${windows_pkgs[@]}") ;;
   test) want+=("${deb_pkgs[@]}" "${web_pkgs[@]}" "${test_pkgs[@]}") ;;
 esac
 
@@ -52,6 +59,7 @@ if [[ $check -eq 1 ]]; then
   case "${1:-}" in
     deb) installers="make deps-deb or make test" ;;
     web) installers="make serve-web or make test" ;;
+    windows) installers="make deps-windows" ;;
     test) installers="make test" ;;
     *) installers="make run or make test" ;;
   esac

@@ -16,27 +16,10 @@
 #include <vector>
 
 #include "platform/capture/no_sigpipe.h"
+#include "platform/capture/temporaries.h"
 
 namespace plat {
 namespace {
-
-// The temporary files in being, for remove_temporaries().
-constexpr int kSlots = 64;
-std::atomic<const char*> g_temps[kSlots];
-
-void remember(const char* tmp) {
-    for (auto& slot : g_temps) {
-        const char* none = nullptr;
-        if (slot.compare_exchange_strong(none, tmp)) return;
-    }
-}
-
-void forget(const char* tmp) {
-    for (auto& slot : g_temps) {
-        const char* mine = tmp;
-        if (slot.compare_exchange_strong(mine, nullptr)) return;
-    }
-}
 
 void (*g_reader_wait_notice)(const std::string& path) = nullptr;
 bool (*g_reader_wait_stop)() = nullptr;
@@ -185,8 +168,7 @@ void set_reader_wait_stop(bool (*stop)()) {
 }
 
 void remove_temporaries() noexcept {
-    for (auto& slot : g_temps)
-        if (const char* tmp = slot.exchange(nullptr)) ::unlink(tmp);
+    temporaries::remove_all([](const char* tmp) { ::unlink(tmp); });
 }
 
 AtomicFile::~AtomicFile() {
@@ -315,7 +297,7 @@ bool AtomicFile::open_target(const std::string& path, bool probe, std::string& e
         if (fd < 0) continue;
         tmp_name_ = std::move(tmp_name);
         tmp_ = std::move(tmp);
-        remember(tmp_.c_str());
+        temporaries::remember(tmp_.c_str());
     }
     if (fd < 0) return fail(EEXIST);
     // Made private; given the mode of the file it replaces, or the one an ordinary new file
@@ -423,7 +405,7 @@ bool AtomicFile::commit(std::string& err) {
         return e == 0;
     }
     if (!e && ::renameat(dir_, tmp_name_.c_str(), dir_, name_.c_str()) != 0) e = errno;
-    forget(tmp_.c_str());
+    temporaries::forget(tmp_.c_str());
     if (e) ::unlinkat(dir_, tmp_name_.c_str(), 0);
     tmp_.clear();
     ::close(dir_);
@@ -443,7 +425,7 @@ void AtomicFile::abandon() {
     }
     direct_ = false;
     if (!tmp_.empty()) {
-        forget(tmp_.c_str());
+        temporaries::forget(tmp_.c_str());
         ::unlinkat(dir_, tmp_name_.c_str(), 0);
         tmp_.clear();
     }

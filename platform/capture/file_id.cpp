@@ -40,18 +40,14 @@ FileId file_id(const std::string& path) {
 bool named_once(const std::vector<NamedFile>& files, std::size_t repeatable, std::string& err) {
     std::vector<FileId> ids;
     for (const NamedFile& f : files) ids.push_back(file_id(f.path));
-    for (std::size_t i = 0; i < files.size() && i < repeatable; ++i) {
-        for (std::size_t j = i + 1; j < files.size(); ++j) {
+    return named_once_by(
+        files, repeatable,
+        [&](std::size_t i, std::size_t j) {
             const FileId &a = ids[i], &b = ids[j];
-            const bool same = a.exists ? b.exists && a.dev == b.dev && a.ino == b.ino && !a.shared
-                                       : !b.exists && a.where == b.where;
-            if (!same) continue;
-            err = files[i].by + " and " + files[j].by + " name the same file " + files[j].path +
-                  "; accepted: a different file for each";
-            return false;
-        }
-    }
-    return true;
+            return a.exists ? b.exists && a.dev == b.dev && a.ino == b.ino && !a.shared
+                            : !b.exists && a.where == b.where;
+        },
+        err);
 }
 
 }  // namespace plat

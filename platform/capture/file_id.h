@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,11 @@ struct NamedFile {
 // as wanted, and so may the files from index
 // repeatable on among themselves (two shots of the script: the later replaces the earlier).
 bool named_once(const std::vector<NamedFile>& files, std::size_t repeatable, std::string& err);
+
+// named_once's pairs, for each system's way of telling files apart (file_id.cpp: device and
+// inode; file_id_win.cpp: volume and file index, names regardless of letter case): same(i, j)
+// says whether files[i] and files[j] lead to one file that cannot be named twice.
+bool named_once_by(const std::vector<NamedFile>& files, std::size_t repeatable,
+                   const std::function<bool(std::size_t, std::size_t)>& same, std::string& err);
 
 }  // namespace plat

@@ -1,5 +1,14 @@
 #pragma once
 
+#ifdef _WIN32
+namespace plat {
+// Windows has no SIGPIPE: a write into a pipe whose reader went away fails by itself.
+template <class Write>
+auto without_sigpipe(Write&& write) {
+    return write();
+}
+}  // namespace plat
+#else
 #include <pthread.h>
 
 #include <cerrno>
@@ -31,3 +40,4 @@ auto without_sigpipe(Write&& write) {
 }
 
 }  // namespace plat
+#endif

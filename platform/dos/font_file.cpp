@@ -7,10 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#ifndef WHIRLBEAK_FONT_DIR
-#define WHIRLBEAK_FONT_DIR "/usr/share/hershey-fonts"
-#endif
-
 namespace plat {
 
 namespace {
@@ -53,7 +49,7 @@ std::optional<StrokeFont> load_jhf_file(const std::string& path, std::string* wh
 
 LoadedFont load_stroke_font(const std::string& first_dir, const std::string& system_dir) {
     const std::string first = first_dir.empty() ? "." : first_dir;
-    const std::string system = system_dir.empty() ? WHIRLBEAK_FONT_DIR : system_dir;
+    const std::string system = system_dir.empty() ? system_font_dir() : system_dir;
     LoadedFont out;
     std::string why;
     for (const std::string& dir : {first, system}) {

@@ -23,8 +23,11 @@ struct LoadedFont {
     std::string warning;               // then the line to show the user
 };
 
-// The triplex font (rowmant.jhf) from first_dir, else from system_dir (empty: the build's
-// hershey-fonts folder).
+// Where the system keeps the font: the build's hershey-fonts folder, or on Windows the folder of
+// the exe.
+std::string system_font_dir();
+
+// The triplex font (rowmant.jhf) from first_dir, else from system_dir (empty: system_font_dir()).
 LoadedFont load_stroke_font(const std::string& first_dir, const std::string& system_dir = {});
 
 }  // namespace plat

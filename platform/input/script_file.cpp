@@ -1,6 +1,5 @@
 #include "platform/input/script_file.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,7 +11,7 @@ namespace plat {
 
 bool read_script_file(const std::string& path, std::string& out, std::string& err) {
     const bool in = path == "-";
-    const int fd = in ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = in ? script_stdin() : open_script(path);
     if (fd < 0) {
         err = std::strerror(errno);
         return false;

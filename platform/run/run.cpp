@@ -18,6 +18,7 @@
 #include "platform/input/script_file.h"
 #include "platform/run/backend.h"
 #include "platform/run/clock.h"
+#include "platform/run/console.h"
 #include "platform/run/hooks.h"
 #include "platform/run/stop.h"
 
@@ -25,6 +26,10 @@ namespace plat {
 namespace {
 
 RunHooks g_hooks;
+
+// SIGHUP's number, for the status of a terminal that hung up, also where the system has no such
+// signal (Windows: a console closed).
+constexpr int kHangUp = 1;
 
 Run*& slot() {
     static Run* r = nullptr;  // lives until the process ends, atexit handlers included
@@ -127,6 +132,7 @@ void Run::fail_start(const std::string& line, int status) {
 void Run::start(int argc, char** argv, const BackendTables& tables) {
     if (started_) return;
     started_ = true;
+    attach_console();
     output_.use(tables);
     wall_reset();
     if (!reserve_) reserve_ = std::malloc(kReserveBytes);
@@ -299,7 +305,7 @@ void Run::check_stop() {
         case Stop::interrupted:
             end(EndReason::signal, 128 + SIGINT);
         case Stop::hung_up:
-            end(EndReason::signal, 128 + SIGHUP);
+            end(EndReason::signal, 128 + kHangUp);
     }
     if (output_.speaker_lost()) {
         warn("the sound device was lost; going on silently");

@@ -1,8 +1,5 @@
 #include "harness.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +11,7 @@
 
 #include "platform/render/palette.h"
 #include "png_reader.h"
+#include "spawn.h"
 
 #ifndef WHIRLBEAK_BIN
 #error "WHIRLBEAK_BIN must name the whirlbeak binary"
@@ -32,12 +30,6 @@ using plat::kPalette;
 std::string read_file(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string quote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
 }
 
 bool is_rotor(std::uint8_t c) {
@@ -247,23 +239,20 @@ const Image& Result::shot(const std::string& name) const {
 
 Result run(const Script& script, const std::vector<std::string>& extra) {
     Result r;
-    char templ[] = "/tmp/whirlbeak-game-XXXXXX";
-    if (mkdtemp(templ) == nullptr) {
-        ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+    std::string err;
+    const fs::path dir = new_run_dir(err);
+    if (dir.empty()) {
+        ADD_FAILURE() << err;
         return r;
     }
-    const fs::path dir = templ;
     {
         std::ofstream keys(dir / "keys.txt", std::ios::binary);
         keys << script.text();
     }
-    std::string cmd = "cd " + quote(dir.string()) + " && " + quote(WHIRLBEAK_BIN) +
-                      " --video=headless --keys-file=keys.txt --trace=trace.txt"
-                      " --screenshot=screen.png";
-    for (const std::string& a : extra) cmd += " " + quote(a);
-    cmd += " >stdout.txt 2>stderr.txt </dev/null";
-    const int rc = std::system(cmd.c_str());
-    r.status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    std::vector<std::string> args = {"--video=headless", "--keys-file=keys.txt",
+                                     "--trace=trace.txt", "--screenshot=screen.png"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    r.status = run_in(dir, args);
     r.err = read_file(dir / "stderr.txt");
 
     for (const auto& entry : fs::directory_iterator(dir)) {
@@ -296,7 +285,7 @@ Result run(const Script& script, const std::vector<std::string>& extra) {
     if (std::getenv("WHIRLBEAK_KEEP_RUNS") == nullptr)
         fs::remove_all(dir);
     else
-        std::fprintf(stderr, "kept run in %s\n", dir.c_str());
+        std::fprintf(stderr, "kept run in %s\n", dir.string().c_str());
     return r;
 }
 

@@ -2,20 +2,24 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 class ScratchDir : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string tmpl =
-            (std::filesystem::temp_directory_path() / "whirlbeak-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
+        // A new name until one is free (mkdtemp's way, also where there is no mkdtemp).
+        std::random_device seed;
+        for (int i = 0; i < 100 && dir_.empty(); ++i) {
+            const auto at = std::filesystem::temp_directory_path() /
+                            ("whirlbeak-test-" + std::to_string(seed() % 1000000000u));
+            if (std::filesystem::create_directory(at)) dir_ = at;
+        }
+        ASSERT_FALSE(dir_.empty());
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string at(const char* name) const { return (dir_ / name).string(); }

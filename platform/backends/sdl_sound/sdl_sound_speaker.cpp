@@ -2,9 +2,6 @@
 // made and rendered at its own sample a fixed latency later, whatever buffer that sample falls
 // in. The device's own clock, as its callbacks show it, says which sample is due.
 #include <SDL2/SDL.h>
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -17,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backends/sdl_sound/sdl_sound_quiet.h"
 #include "platform/run/clock.h"
 #include "platform/sound/device_clock.h"
 #include "platform/sound/speaker.h"
@@ -25,54 +23,11 @@
 namespace plat {
 namespace {
 
+using sdl_sound::prefer_short_latency;
+using sdl_sound::quiet_alsa_errors;
+using sdl_sound::QuietStderr;
+
 constexpr int kRate = sound::ToneRenderer::kRate;
-
-// Keeps what the sound libraries write to standard error (ALSA's complaints when no device
-// opens) off the user's screen while it lives.
-class QuietStderr {
-  public:
-    QuietStderr() {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (saved_ >= 0 && null >= 0) dup2(null, 2);
-        if (null >= 0) ::close(null);
-    }
-    ~QuietStderr() {
-        std::fflush(stderr);
-        if (saved_ >= 0) {
-            dup2(saved_, 2);
-            ::close(saved_);
-        }
-    }
-    QuietStderr(const QuietStderr&) = delete;
-    QuietStderr& operator=(const QuietStderr&) = delete;
-
-  private:
-    int saved_ = -1;
-};
-
-// ALSA reports a recovered underrun, and other trouble it has already dealt with, by printing
-// "ALSA lib ..." lines on standard error in the middle of the game. SDL loads the library itself,
-// so its error hook is reached through the copy SDL loaded; the run says what matters (a lost
-// device) in its own words.
-extern "C" {
-using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err,
-                                  const char* fmt, ...);
-static void alsa_quiet(const char*, int, const char*, int, const char*, ...) {}
-}
-
-void quiet_alsa_errors() {
-    const char* driver = SDL_GetCurrentAudioDriver();
-    if (driver == nullptr || std::strcmp(driver, "alsa") != 0) return;
-    void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD);
-    if (lib == nullptr) return;
-    using SetHandler = int (*)(AlsaErrorHandler);
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) {
-        set(&alsa_quiet);
-    }
-    dlclose(lib);  // SDL keeps it loaded while its sound lives
-}
 
 class SdlSpeaker final : public Speaker {
   public:
@@ -83,7 +38,7 @@ class SdlSpeaker final : public Speaker {
         if (dev_ != 0) return true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Whirlbeak");
-        setenv("PULSE_LATENCY_MSEC", "20", 0);  // unless the user chose one
+        prefer_short_latency();
         QuietStderr quiet;
         // Each driver in turn until one opens a device; what each answered makes the reason
         // when none does.

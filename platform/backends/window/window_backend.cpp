@@ -56,50 +56,14 @@ void lose_display() {
 bool init_display_video(std::string& why) {
     set_sdl_hints();
     // SDL falls back to its offscreen driver without an error when no display answers, so the
-    // drivers are named: the user's choice if any, else the desktop ones whose display is set
-    // (asking Wayland's library about an unset display makes it complain on standard error).
-    auto set = [](const char* name) {
-        const char* v = SDL_getenv(name);
-        return v != nullptr && *v != 0;
-    };
-    std::string drivers;
-    if (set("SDL_VIDEODRIVER")) {
-        drivers = SDL_getenv("SDL_VIDEODRIVER");
-    } else {
-        if (set("DISPLAY")) drivers = "x11";
-        if (set("WAYLAND_DISPLAY")) drivers += drivers.empty() ? "wayland" : ",wayland";
-    }
-    if (drivers.empty()) {
-        why = "no display for a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
-        return false;
-    }
-    // A compositor with no seat is a display without input: nothing to play with, and SDL's
-    // Wayland driver cannot start on it. Another display named goes on alone.
-    if (drivers.find("wayland") != std::string::npos && !wayland_has_seat()) {
-        std::string others;
-        for (std::size_t from = 0; from <= drivers.size();) {
-            const std::size_t to = std::min(drivers.find(',', from), drivers.size());
-            const std::string name = drivers.substr(from, to - from);
-            if (!name.empty() && name != "wayland") others += (others.empty() ? "" : ",") + name;
-            from = to + 1;
-        }
-        drivers = others;
-        if (drivers.empty()) {
-            why =
-                std::string("no display for a window: the Wayland compositor at WAYLAND_DISPLAY=") +
-                (set("WAYLAND_DISPLAY") ? SDL_getenv("WAYLAND_DISPLAY") : "wayland-0") +
-                " has no seat (no keyboard or pointer to play with)";
-            return false;
-        }
-    }
+    // drivers are named (window_drivers*.cpp).
+    const std::string drivers = video_drivers(why);
+    if (drivers.empty()) return false;
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     filter_x_errors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        why = "no display for a window: cannot open";
-        if (set("DISPLAY")) why += std::string(" DISPLAY=") + SDL_getenv("DISPLAY");
-        if (set("WAYLAND_DISPLAY"))
-            why += std::string(" WAYLAND_DISPLAY=") + SDL_getenv("WAYLAND_DISPLAY");
-        why += std::string(" (") + SDL_GetError() + ")";
+        why =
+            "no display for a window: cannot open" + displays_named() + " (" + SDL_GetError() + ")";
         return false;
     }
     const char* chosen = SDL_GetCurrentVideoDriver();

@@ -9,6 +9,13 @@ namespace plat::window {
 // Sets the hints every SDL subsystem of ours needs before its first initialisation.
 void set_sdl_hints();
 
+// The SDL video drivers to try, as SDL_HINT_VIDEODRIVER takes them: the user's SDL_VIDEODRIVER,
+// else the ones that show a window here. Empty, with why, when there is none.
+std::string video_drivers(std::string& why);
+// The displays named in the environment, for the line that says none could be opened
+// (" DISPLAY=:1"), or nothing.
+std::string displays_named();
+
 // Initialises SDL's video subsystem on a real display. False, with the reason, when none can
 // be reached (the subsystem is then not left initialised).
 bool init_display_video(std::string& why);
