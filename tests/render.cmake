@@ -8,10 +8,12 @@ add_executable(test_render
 target_link_libraries(test_render PRIVATE whirlbeak_render GTest::gtest_main)
 # The system's font: Debian's, or under wine the copy the Windows build puts beside the game.
 if(WIN32)
-  target_sources(test_render PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos/font_dir_win.cpp)
+  target_sources(test_render PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos/font_dir_win.cpp
+    ${PROJECT_SOURCE_DIR}/platform/dos/font_read_win.cpp)
   target_compile_definitions(test_render PRIVATE WHIRLBEAK_FONT_DIR="..")
 else()
-  target_sources(test_render PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos/font_dir.cpp)
+  target_sources(test_render PRIVATE ${PROJECT_SOURCE_DIR}/platform/dos/font_dir.cpp
+    ${PROJECT_SOURCE_DIR}/platform/dos/font_read.cpp)
   target_compile_definitions(test_render PRIVATE WHIRLBEAK_FONT_DIR="/usr/share/hershey-fonts")
 endif()
 whirlbeak_gtests(test_render)

@@ -10,6 +10,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/dos/font_file.h"
 #include "platform/render/font8x8.h"
@@ -291,13 +293,15 @@ TEST(Stroked, FallsBackTo8x8WithOneWarning) {
     dir.write("rowmant.jhf", truncated);
     TempDir empty;
     fs::create_directory(empty.path / "rowmant.jhf");  // a directory of that name
-    TempDir pipe;  // a pipe of that name with no writer: read, it would wait for ever
-    ASSERT_EQ(mkfifo((pipe.path / "rowmant.jhf").c_str(), 0600), 0);
-    const std::pair<std::string, std::string> searches[] = {
+    std::vector<std::pair<std::string, std::string>> searches = {
         {dir.path.string(), empty.path.string()},
         {empty.path.string(), (empty.path / "missing").string()},
-        {pipe.path.string(), empty.path.string()},
     };
+#ifndef _WIN32
+    TempDir pipe;  // a pipe of that name with no writer: read, it would wait for ever
+    ASSERT_EQ(mkfifo((pipe.path / "rowmant.jhf").c_str(), 0600), 0);
+    searches.emplace_back(pipe.path.string(), empty.path.string());
+#endif
     for (const auto& [first, system] : searches) {
         Screen s;
         plat::LoadedFont font = plat::load_stroke_font(first, system);
