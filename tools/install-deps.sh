@@ -13,19 +13,93 @@ if [[ ${1:-} == --check ]]; then
   shift
 fi
 
+# One package a line, each list in the order of its groups: a line added or removed merges on
+# its own. A list is whole for what its target runs on a fresh Debian 12 (debootstrap's minbase
+# with git, make and sudo): tests/package/fresh_root.sh runs make, make run, make deb and
+# make web there from these lists alone.
+
 # The default build (make): the program, and its tests and benchmarks, which CMake configures
 # with it.
-build_pkgs=(g++ make cmake pkg-config libcli11-dev libpng-dev libgif-dev libsdl2-dev libx11-dev libchafa-dev
-            libtermkey-dev libncurses-dev hershey-fonts-data libgtest-dev libbenchmark-dev libvterm-dev
-            python3 libwayland-dev libdecor-0-plugin-1-cairo)
-test_pkgs=(xvfb xdotool x11-utils openbox imagemagick tmux sox valgrind
-           clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
-           desktop-file-utils appstream lintian debootstrap libvterm-dev openbox wmctrl
-           pulseaudio pulseaudio-utils libasound2-plugins
-           sway wtype grim xwayland pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon)
-# debian/control's Build-Depends beyond the build's: debhelper and what dh_auto_test runs.
-deb_pkgs=(dpkg-dev debhelper groff-base libgtest-dev libvterm-dev man-db python3)
-web_pkgs=(emscripten nodejs hershey-fonts-data libcli11-dev chromium python3)
+build_pkgs=(
+  # compilers and build tools
+  g++
+  make
+  cmake
+  pkg-config
+  python3
+  # the program's libraries
+  libcli11-dev
+  libpng-dev
+  libgif-dev
+  libsdl2-dev
+  libx11-dev
+  libwayland-dev
+  libdecor-0-plugin-1-cairo  # the title bar where a Wayland desktop leaves it to the window
+  libchafa-dev
+  libtermkey-dev
+  libncurses-dev
+  hershey-fonts-data
+  # the tests' and benchmarks' libraries
+  libgtest-dev
+  libbenchmark-dev
+  libvterm-dev
+)
+# make test's tools beyond the build's and the page's.
+test_pkgs=(
+  procps
+  time
+  # the window under X11 and Wayland
+  xvfb
+  xdotool
+  x11-utils
+  openbox
+  wmctrl
+  imagemagick
+  sway
+  wtype
+  grim
+  xwayland
+  # the terminal
+  tmux
+  # the speaker through PulseAudio and PipeWire
+  sox
+  pulseaudio
+  pulseaudio-utils
+  libasound2-plugins
+  pipewire
+  pipewire-bin
+  pipewire-pulse
+  wireplumber
+  dbus-daemon
+  # the page in a browser
+  chromium
+  # the sanitizer build, the fuzz targets, valgrind
+  clang
+  libclang-rt-14-dev
+  valgrind
+  # the manual page and the packages' checks, the fresh roots and autopkgtest
+  groff-base
+  man-db
+  desktop-file-utils
+  appstream
+  lintian
+  debootstrap
+  autopkgtest
+)
+# make deb: dpkg-buildpackage and debian/control's Build-Depends beyond the build's (debhelper
+# and what dh_auto_test runs).
+deb_pkgs=(
+  build-essential
+  dpkg-dev
+  debhelper
+  groff-base
+  man-db
+)
+# make web: the page, built by emscripten (its icons drawn by node).
+web_pkgs=(
+  emscripten
+  nodejs
+)
 
 want=("${build_pkgs[@]}")
 case "${1:-}" in
