@@ -356,11 +356,17 @@ echo "leftovers: none ($(wc -l <"$tmp/after.txt") files and folders as they were
 
 # --- the test root -------------------------------------------------------------------------
 enter "$test"
+# Pseudo-terminals for the terminal test: a devpts of the root's own, its ptmx the one /dev has.
+mkdir -p "$test/dev/pts"
+mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$test/dev/pts" && mounts+=("$test/dev/pts")
+rm -f "$test/dev/ptmx" && ln -s pts/ptmx "$test/dev/ptmx"
 step "test root: autopkgtest (debian/tests) against $(basename "$deb")"
 apt_get "$test" "$tmp/apt-test.log" update
 autopkgtest --output-dir "$tmp/autopkgtest" "$deb" "$dir/whirlbeak_$version.dsc" -- chroot "$test" \
   >"$tmp/autopkgtest.log" 2>&1 || { tail -40 "$tmp/autopkgtest.log"; fail "autopkgtest"; }
-grep -E '^(headless|window) ' "$tmp/autopkgtest/summary" || fail "autopkgtest ran no test"
-(( $(grep -cE ' PASS$' "$tmp/autopkgtest/summary") == 2 )) || fail "autopkgtest: $(cat "$tmp/autopkgtest/summary")"
+cat "$tmp/autopkgtest/summary"
+for t in $(sed -n 's/^Tests: //p' "$src/debian/tests/control"); do
+  grep -qE "^$t +PASS\$" "$tmp/autopkgtest/summary" || fail "autopkgtest: $t did not pass"
+done
 step "fresh root checks passed"
 printf '%s\n' "== the steps' times:" "${steps[@]:0:${#steps[@]}-1}"
