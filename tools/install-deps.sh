@@ -73,6 +73,9 @@ test_pkgs=(
   dbus-daemon
   # the page in a browser
   chromium
+  # the style check (make style)
+  clang-format
+  clang-tidy
   # the sanitizer build, the fuzz targets, valgrind
   clang
   libclang-rt-14-dev
