@@ -56,6 +56,7 @@ test_pkgs=(
   wmctrl
   imagemagick
   sway
+  weston
   wtype
   grim
   xwayland
