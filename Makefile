@@ -48,8 +48,9 @@ run: deps
 	$(BUILD)/whirlbeak $(ARGS)
 
 # Every test: the style, the suite, then the sanitizer build, the soak, a minute of each fuzz
-# target and the Debian package's checks, in place and installed into a fresh Debian root.
-test: style check sanitize soak fuzz package-check package-root configs
+# target, the Debian package's checks, in place and installed into a fresh Debian root, and the
+# Windows build under wine.
+test: style check sanitize soak fuzz package-check package-root configs test-windows
 	@tools/summary.sh $(BUILD)/ctest.log
 
 # The configurations a packager may pick (window, terminal, both off) and the tree built by clang,
@@ -145,10 +146,12 @@ package-check: test-deps deb
 	tests/package/check_package.sh $(DEB_BUILD)/whirlbeak_*.changes
 	tests/package/reproducible.sh $(DEB_BUILD)/whirlbeak_*.changes $(JOBS)
 
-# In a fresh Debian 12 root (debootstrap, then chroot): the source package built as an
-# unprivileged user with only its build-dependencies, with and without the tests, to the same
-# binary package; a window test under Xvfb and openbox there; the package installed with apt,
-# run, removed and purged, leaving no file behind.
+# In fresh Debian 12 roots (debootstrap, then chroot): a newcomer with git, make and sudo alone
+# running the README's commands from a clone at a long path (make, make run, make deb, make web)
+# and the arm64 cross build; the source package built as an unprivileged user with only its
+# build-dependencies, with and without the tests, to the same binary package; a window test under
+# Xvfb and openbox there; the package installed with apt, run, removed and purged, leaving no
+# file behind; autopkgtest of the package's own tests.
 package-root: test-deps deb
 	tests/package/fresh_root.sh $(DEB_BUILD)/whirlbeak_*.changes $(JOBS)
 

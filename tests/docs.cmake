@@ -7,10 +7,15 @@ add_executable(key_docs ${CMAKE_CURRENT_LIST_DIR}/docs/key_docs.cpp)
 target_link_libraries(key_docs PRIVATE whirlbeak_input)
 whirlbeak_test(NAME docs_key_tokens
   COMMAND key_docs --check ${PROJECT_SOURCE_DIR}/docs/whirlbeak.6 ${PROJECT_SOURCE_DIR}/README.md)
-# The Debian package's copyright file is the one an upstream install writes (from LICENSE).
+# The Debian package's copyright file is the one an upstream install writes (from LICENSE), but
+# for the years of CLI11's notice, which follow the headers the build compiles in.
 if(EXISTS ${PROJECT_SOURCE_DIR}/debian/copyright)
   whirlbeak_test(NAME docs_debian_copyright
-    COMMAND diff -u ${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/dist/copyright)
+    COMMAND bash -c [=[years() {
+  sed -E 's/^( Copyright \(c\) )[0-9-]+(, University of Cincinnati)/\1YEARS\2/' "$1"
+}
+diff -u <(years "$1") <(years "$2")]=]
+            bash ${PROJECT_SOURCE_DIR}/debian/copyright ${PROJECT_BINARY_DIR}/dist/copyright)
 endif()
 # The check of which room may include which (platform/rooms.cmake, run by every build) on a
 # small tree of allowed and refused includes.

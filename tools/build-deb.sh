@@ -5,9 +5,10 @@
 #                                        release archive of the repository holds)
 #   whirlbeak_<version>.debian.tar.xz, .dsc, _<arch>.buildinfo, _<arch>.changes
 #   whirlbeak_<version>_<arch>.deb and whirlbeak-dbgsym_<version>_<arch>.deb
-# The files are taken as they are in the work tree. SOURCE_DATE_EPOCH is the last commit's time
-# unless it is set, and the upstream tarball's members have fixed owners, modes and times, so
-# that the same sources give the same bytes wherever and whenever they are built.
+# The files are taken as they are in the work tree. SOURCE_DATE_EPOCH is the time of
+# debian/changelog's last entry unless it is set (as Debian's build machines take it), and the
+# upstream tarball's members have fixed owners, modes and times, so that the same sources give
+# the same bytes wherever and whenever they are built.
 # DEB_BUILD_OPTIONS=nocheck DEB_BUILD_PROFILES=nocheck leave the tests out. The log is
 # OUTDIR/whirlbeak_<version>_<arch>.build.
 #   build-deb.sh OUTDIR [JOBS]
@@ -27,7 +28,7 @@ if [[ $upstream != "$project" ]]; then
        "add a debian/changelog entry for $project-1" >&2
   exit 1
 fi
-export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(dpkg-parsechangelog -l debian/changelog -S Timestamp)}
 arch=$(dpkg --print-architecture)
 
 mkdir -p "$out"

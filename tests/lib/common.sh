@@ -55,6 +55,20 @@ reap() {
   wait "$1" || status=$?
 }
 
+# runtime_dir NAME: a private folder (0700) for sockets, in /tmp with a short name whatever the
+# work folder's path (a socket's name holds at most 108 bytes), removed at the exit and linked
+# from $work/NAME; its path in $runtime. Asked again, the same folder: a server started once
+# more listens where the programs that knew the first one look.
+runtime_dir() {
+  if [[ -L $work/$1 && -d $work/$1 ]]; then
+    runtime=$(readlink "$work/$1")
+    return
+  fi
+  runtime=$(mktemp -d "/tmp/wb-$1-XXXXXX") || fail "cannot make a runtime folder"
+  at_exit "rm -rf '$runtime'"
+  ln -sfn "$runtime" "$work/$1"
+}
+
 fresh_workdir() {
   rm -rf "$work" && mkdir -p "$work" && cd "$work" || fail "cannot use $work"
 }

@@ -1,9 +1,9 @@
 # A private PipeWire session for the sound tests (sourced; `work` set): the PipeWire server,
 # WirePlumber on a D-Bus session bus of its own, and PipeWire's PulseAudio server, with a null
 # sink "whirl" (48 kHz mono) as the default, recorded from its monitor as on PulseAudio. Nothing
-# of the user's is touched: HOME, XDG_RUNTIME_DIR and the XDG folders point into the work
-# folder, and every process started here is ended by its pid (at exit, when the caller has
-# at_exit, or by stop_pipewire).
+# of the user's is touched: HOME and the XDG folders point into the work folder, XDG_RUNTIME_DIR
+# into a short folder of its own (runtime_dir), and every process started here is ended by its
+# pid (at exit, when the caller has at_exit, or by stop_pipewire).
 #
 #   start_pipewire: the session; skips (77) only when its packages are not installed, fails when
 #     they are and it cannot start. Sets PULSE_SERVER (PipeWire's PulseAudio server),
@@ -40,10 +40,12 @@ start_pipewire() {
     command -v "$tool" >/dev/null ||
       skip "$tool is not installed (pipewire, pipewire-bin, wireplumber, pipewire-pulse, dbus-daemon, pulseaudio-utils; tools/install-deps.sh test)"
   done
-  export HOME=$work/home XDG_RUNTIME_DIR=$work/run XDG_CONFIG_HOME=$work/config
+  # The sockets (PipeWire's, its PulseAudio server's, the bus) in a short folder of their own.
+  runtime_dir run
+  export HOME=$work/home XDG_RUNTIME_DIR=$runtime XDG_CONFIG_HOME=$work/config
   export XDG_STATE_HOME=$work/state XDG_DATA_HOME=$work/data
-  export PULSE_SERVER=unix:$work/run/pulse/native PULSE_CLIENTCONFIG=$work/client.conf
-  export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/run/bus
+  export PULSE_SERVER=unix:$runtime/pulse/native PULSE_CLIENTCONFIG=$work/client.conf
+  export DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/bus
   unset PULSE_SINK PULSE_SOURCE PULSE_COOKIE PULSE_RUNTIME_PATH PIPEWIRE_REMOTE PIPEWIRE_RUNTIME_DIR
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$XDG_CONFIG_HOME" "$XDG_STATE_HOME" "$XDG_DATA_HOME"
   chmod 700 "$XDG_RUNTIME_DIR"
@@ -51,9 +53,9 @@ start_pipewire() {
   at_exit stop_pipewire
   _pw_start "$work/pw-dbus.log" dbus-daemon --session --nofork --nopidfile --nosyslog \
     --address="$DBUS_SESSION_BUS_ADDRESS"
-  _pw_wait "the session bus" test -S "$work/run/bus"
+  _pw_wait "the session bus" test -S "$runtime/bus"
   _pw_start "$work/pw-server.log" env PIPEWIRE_DEBUG="${pipewire_debug:-2}" pipewire
-  _pw_wait "the PipeWire server" test -S "$work/run/pipewire-0"
+  _pw_wait "the PipeWire server" test -S "$runtime/pipewire-0"
   _pw_start "$work/pw-wireplumber.log" wireplumber
   _pw_start "$work/pw-pulse.log" env PIPEWIRE_DEBUG="${pipewire_debug:-2}" pipewire-pulse
   _pw_wait "PipeWire's PulseAudio server" eval 'pactl info >/dev/null 2>&1'

@@ -1,23 +1,25 @@
 # A private PulseAudio server for the sound tests and benchmarks (sourced; sources common.sh): a
-# null sink recorded from its monitor, reached through a socket in the work folder. Nothing of
-# the user's is touched: HOME, XDG_RUNTIME_DIR and PulseAudio's folders point into the work
-# folder, and every process started here is ended by its pid.
+# null sink recorded from its monitor, reached through a socket in a runtime folder of its own
+# (runtime_dir, linked from $work/run). Nothing of the user's is touched: HOME, XDG_RUNTIME_DIR
+# and PulseAudio's folders point into the work folder and that one, and every process started
+# here is ended by its pid.
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 # start_pulse: the server with the sink "whirl" (48 kHz mono) as the default; skips (77) only
 # when the server cannot start here.
 start_pulse() {
   need pulseaudio parec pactl
-  export HOME=$work/home XDG_RUNTIME_DIR=$work/run
-  export PULSE_RUNTIME_PATH=$work/run/pulse PULSE_STATE_PATH=$work/pulse-state
-  export PULSE_SERVER=unix:$work/run/native PULSE_CLIENTCONFIG=$work/client.conf
+  runtime_dir run
+  export HOME=$work/home XDG_RUNTIME_DIR=$runtime
+  export PULSE_RUNTIME_PATH=$runtime/pulse PULSE_STATE_PATH=$work/pulse-state
+  export PULSE_SERVER=unix:$runtime/native PULSE_CLIENTCONFIG=$work/client.conf
   unset PULSE_SINK PULSE_SOURCE PULSE_COOKIE
   mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
   chmod 700 "$XDG_RUNTIME_DIR"
   echo "autospawn = no" >"$PULSE_CLIENTCONFIG"
   cat >"$work/server.pa" <<PA
 load-module module-null-sink sink_name=whirl rate=48000 channels=1 format=s16le
-load-module module-native-protocol-unix socket=$work/run/native auth-anonymous=1
+load-module module-native-protocol-unix socket=$runtime/native auth-anonymous=1
 set-default-sink whirl
 PA
   pulseaudio -n -F "$work/server.pa" --daemonize=no --exit-idle-time=-1 --use-pid-file=no \

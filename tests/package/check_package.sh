@@ -56,7 +56,8 @@ shopt -s nullglob
 metainfo=("$root"/usr/share/metainfo/*.metainfo.xml)
 for f in usr/games/whirlbeak usr/share/man/man6/whirlbeak.6.gz \
          usr/share/applications/whirlbeak.desktop usr/share/doc/whirlbeak/copyright \
-         usr/share/doc/whirlbeak/changelog.Debian.gz usr/share/icons/hicolor/128x128/apps/whirlbeak.png; do
+         usr/share/doc/whirlbeak/changelog.Debian.gz usr/share/doc/whirlbeak/README.md.gz \
+         usr/share/icons/hicolor/128x128/apps/whirlbeak.png; do
   [[ -f $root/$f ]] || bad "missing /$f"
 done
 (( ${#metainfo[@]} == 1 )) || bad "not one AppStream metainfo in /usr/share/metainfo"

@@ -2,7 +2,8 @@
 # The packages build to the same bytes from the same sources: a fresh clone of this checkout
 # (its tracked files as they are in the work tree), in another folder, with another umask, later
 # and without the tests, builds the same upstream tarball, source package and binary packages
-# as the build given, whose SOURCE_DATE_EPOCH must be the last commit's time.
+# as the build given, whose SOURCE_DATE_EPOCH must be the time of debian/changelog's last entry
+# (the one Debian's build machines take).
 #   reproducible.sh whirlbeak_<version>_<arch>.changes [JOBS]
 set -euo pipefail
 changes=$(realpath "$1")
@@ -14,8 +15,9 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 epoch=$(sed -n 's/^ SOURCE_DATE_EPOCH="\([0-9]*\)"$/\1/p' "$buildinfo")
 [[ -n $epoch ]] || fail "$buildinfo records no SOURCE_DATE_EPOCH"
-last=$(git -C "$src" log -1 --format=%ct)
-[[ $epoch == "$last" ]] || fail "the build's SOURCE_DATE_EPOCH is $epoch, the last commit's time $last"
+entry=$(dpkg-parsechangelog -l "$src/debian/changelog" -S Timestamp)
+[[ $epoch == "$entry" ]] ||
+  fail "the build's SOURCE_DATE_EPOCH is $epoch, debian/changelog's last entry's time $entry"
 
 # The other build's umask: whichever of 022 and 077 this one is not.
 other=0077

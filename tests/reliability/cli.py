@@ -7,10 +7,13 @@ leaves behind (complete ones only, never a temporary file).
 usage: cli.py WHIRLBEAK FAILCALL_LIBRARY WORKDIR
 Exits 0 when every case holds, 1 with one block per failing case.
 """
+import atexit
 import os
 import re
+import shutil
 import subprocess
 import sys
+import tempfile
 from dataclasses import dataclass, field
 
 from table import run_table, status_and_lines
@@ -149,7 +152,7 @@ def cases():
              env={"DISPLAY": DEAD_X}),
         Case("window on a dead Wayland server", ["--video=window"], 255,
              [r"whirlbeak: no display for a window: cannot open WAYLAND_DISPLAY=wb-none\b", GUARD],
-             env={"WAYLAND_DISPLAY": "wb-none", "XDG_RUNTIME_DIR": "{work}/run"}),
+             env={"WAYLAND_DISPLAY": "wb-none", "XDG_RUNTIME_DIR": "{run}"}),
         Case("SDL's dummy video refused", ["--video=window"], 255,
              [r'whirlbeak: no display for a window .*"dummy"', GUARD],
              env={"SDL_VIDEODRIVER": "dummy"}),
@@ -178,7 +181,6 @@ def run(case, index):
         return []  # this build has not the backend the case is about
     d = os.path.join(WORK, f"case{index:02d}")
     os.makedirs(os.path.join(d, "adir"))
-    os.makedirs(os.path.join(d, "run"), mode=0o700)
     with open(os.path.join(d, "good.keys"), "w") as f:
         f.write("ENTER wait:300 ESC\n")
     with open(os.path.join(d, "bad.keys"), "w") as f:
@@ -187,11 +189,17 @@ def run(case, index):
 
     env = {k: v for k, v in os.environ.items()
            if k not in ("DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER")}
+    # {run}: a runtime folder of the case's own, short whatever the build folder's path, as
+    # the name of a socket in it must stay within 108 bytes.
+    run_dir = None
+    if any(v is not UNSET and "{run}" in v for v in case.env.values()):
+        run_dir = tempfile.mkdtemp(prefix="wb-run-", dir="/tmp")
+        atexit.register(shutil.rmtree, run_dir, ignore_errors=True)
     for k, v in case.env.items():
         if v is UNSET:
             env.pop(k, None)
         else:
-            env[k] = v.replace("{work}", d)
+            env[k] = v.replace("{work}", d).replace("{run}", run_dir or "")
     if case.fail:
         env["WHIRLBEAK_FAIL"] = case.fail
         env["LD_PRELOAD"] = FAILCALL

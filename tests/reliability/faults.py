@@ -140,7 +140,8 @@ def victim_untouched(d, _):
 
 def read_only(d):
     write(d, "t.txt", "old\n", 0o444)
-    os.chown(d, NOBODY, NOBODY)
+    if ROOT:  # the run is nobody's (root writes anything): the folder is theirs as a user's is
+        os.chown(d, NOBODY, NOBODY)
 
 
 def kept_then_trace(before, after=b""):

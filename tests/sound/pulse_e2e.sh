@@ -27,8 +27,8 @@ start_xvfb
 if [[ $case_name == dead ]]; then
   # PULSE_SERVER at a socket no server listens on, and no PipeWire: the one warning says what
   # each driver tried answered.
-  export HOME=$work XDG_RUNTIME_DIR=$work/run PULSE_SERVER=unix:$work/dead.sock
-  mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+  runtime_dir run
+  export HOME=$work XDG_RUNTIME_DIR=$runtime PULSE_SERVER=unix:$runtime/dead.sock
   unset SDL_AUDIODRIVER PIPEWIRE_REMOTE
   "$bin" --video=window --audio=auto --keys="wait:100 ENTER wait:100 ESC" 2>dead.err ||
     fail "status $? with no sound server: $(cat dead.err)"

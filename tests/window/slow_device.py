@@ -37,12 +37,18 @@ def main():
     p = subprocess.Popen([DRIVER, "tone", "300", "440"] + [str(t) for t in STARTS_MS], env=env,
                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
     growth = []  # (steady clock, size of the device's file)
-    while p.poll() is None:
+
+    def sample():
         try:
             growth.append((time.monotonic(), os.stat(raw).st_size))
         except FileNotFoundError:
             pass
+
+    while p.poll() is None:
+        sample()
         time.sleep(0.001)
+    # The device's last buffers may have come after the last look: one more, the program ended.
+    sample()
     out, err = p.communicate()
     if p.returncode != 0:
         fail(f"window_driver tone: status {p.returncode}: {err.decode()}")
