@@ -24,7 +24,8 @@ if(WHIRLBEAK_TERMINAL)
 
   find_program(TMUX_PROGRAM tmux)
   if(TMUX_PROGRAM)
-    foreach(scenario play redraw ctrlc-title ctrlc-flight sigterm sighup sigsegv sigquit)
+    foreach(scenario play redraw ctrlc-title ctrlc-flight sigterm sighup sigsegv sigquit noise
+                     letters intr)
       add_test(NAME terminal_tmux_${scenario}
                COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/tmux_e2e.sh
                        $<TARGET_FILE:whirlbeak> ${scenario}

@@ -14,6 +14,12 @@
 #   sighup       SIGHUP at the title card
 #   sigsegv      a crash signal in flight: the terminal is restored, the process dies of it
 #   sigquit      another signal that ends the process, in flight: the same
+#   noise        in flight, sequences no key sends (CSI with intermediate bytes or a private
+#                marker, 8-bit CSI, 300 parameter bytes, a 300-byte OSC with no end) typed
+#                as one paste would: the game goes on, takes Left after them, ESC ends it (0)
+#   letters      LANG=C: national letters typed (UTF-8 у, 0x9a, a lone 0x83) are no signal:
+#                the game goes on, ESC ends it (0)
+#   intr         stty intr ^G: Ctrl+C is a key of the game, Ctrl+G ends the run as SIGINT does
 set -euo pipefail
 
 bin=$1
@@ -48,18 +54,23 @@ cleared_since() { (($(count_clears) > $1)); }
 colorterm=""
 audio=off
 record=
+lang=C.UTF-8
+stty_set=:
 case $scenario in
   play) audio=auto record=--record=record.keys ;;
   ctrlc-title | redraw) colorterm=truecolor ;;
+  letters) lang=C ;;
+  intr) stty_set="stty intr ^G" ;;
 esac
 
 cat > "$work/run.sh" <<RUN
 #!/bin/sh
 cd '$work'
 ulimit -c 0
-export TERM=tmux-256color LANG=C.UTF-8 COLORTERM='$colorterm'
+export TERM=tmux-256color LANG=$lang COLORTERM='$colorterm'
 [ -n "\$COLORTERM" ] || unset COLORTERM
 while [ ! -e go ]; do sleep 0.05; done
+$stty_set
 stty -a > before
 sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt $record
 echo \$? > status.tmp
@@ -169,6 +180,39 @@ case $scenario in
     expect_status=$((128 + 3))
     expect_end=""
     ;;
+  noise)
+    fly
+    # One paste: the sequences arrive together, with keys between them.
+    long_csi="1b 5b $(printf '31 %.0s' {1..300})41"
+    long_osc="1b 5d $(printf '78 %.0s' {1..300})"
+    # shellcheck disable=SC2086
+    tmx send-keys -t game -H 1b 5b 2a 44 1b 5b 20 44 1b 5b 24 44 1b 5b 31 2a 44 1b 5b 2a 41 \
+      9b 2a 44 1b 5b 3f 41 $long_csi $long_osc
+    sleep 0.3
+    tmx send-keys -t game Left
+    sleep 0.3
+    tmx send-keys -t game Escape
+    expect_end="end esc"
+    ;;
+  letters)
+    fly
+    for bytes in "d1 83" "9a" "83" "cf 83" "c3 83"; do
+      # shellcheck disable=SC2086
+      tmx send-keys -t game -H $bytes
+    done
+    sleep 0.5
+    [[ -e $work/status ]] && fail "a letter ended the run: status $(cat "$work/status")"
+    tmx send-keys -t game Escape
+    expect_end="end esc"
+    ;;
+  intr)
+    fly
+    tmx send-keys -t game C-c
+    sleep 0.5
+    [[ -e $work/status ]] && fail "Ctrl+C ended the run: status $(cat "$work/status")"
+    tmx send-keys -t game C-g
+    expect_status=$((128 + 2))
+    ;;
   *) fail "unknown scenario" ;;
 esac
 
@@ -190,6 +234,14 @@ if [[ $scenario == play ]]; then
   [[ $keys == "$want" ]] || fail "keys in the trace: '$keys', expected '$want'"
   # Alt+X is the letter key's scan code, in the recording too (never the letter's text).
   grep -q 'code:0 code:45' "$work/record.keys" || fail "Alt+X is not code:0 code:45 in the recording: $(cat "$work/record.keys")"
+fi
+if [[ $scenario == noise ]]; then
+  keys=$(grep -o ' key [0-9]*$' "$work/trace.txt" | awk '{print $2}' | tr '\n' ' ')
+  # The 8-bit CSI byte is no character in UTF-8: what followed it (* D) is typed.
+  [[ $keys == "13 42 68 0 75 27 " ]] || fail "keys in the trace: '$keys', expected '13 42 68 0 75 27 '"
+fi
+if [[ $scenario == intr ]] && ! grep -q ' key 3$' "$work/trace.txt"; then
+  fail "Ctrl+C did not reach the game as a key"
 fi
 if [[ $scenario == ctrlc-* ]] && grep -q ' key 3$' "$work/trace.txt"; then
   fail "Ctrl+C reached the game as a key"

@@ -131,6 +131,10 @@ void leave_terminal() {
     ::sigaction(SIGCONT, &g_old_cont, nullptr);
 }
 
+const struct termios& saved_modes() {
+    return g_saved;
+}
+
 bool take_resize() {
     if (!g_resized) return false;
     g_resized = 0;

@@ -4,6 +4,8 @@
 // the process dies as it would have.
 #pragma once
 
+#include <termios.h>
+
 #include <string>
 
 namespace plat::term {
@@ -13,6 +15,8 @@ namespace plat::term {
 bool enter_terminal(std::string& why);
 // Restores everything enter_terminal changed; does nothing when not entered.
 void leave_terminal();
+// The modes as enter_terminal found them (what the terminal's keys did before the game).
+const struct termios& saved_modes();
 
 // Whether the terminal was resized (SIGWINCH) since the last call.
 bool take_resize();
