@@ -82,7 +82,7 @@ void Output::close_speaker() {
 }
 
 void Output::say(std::string_view line) {
-    if (showing_ && backend_->owns_terminal()) {
+    if (showing_ && !released_ && backend_->owns_terminal()) {
         pending_warnings_.append(line);
         pending_warnings_ += '\n';
         return;

@@ -59,6 +59,13 @@ class Output {
     // "whirlbeak: warning: MESSAGE", told so.
     void warn(const std::string& message) { tell("warning: " + message); }
 
+    // The display was given back without the backend (a crash): the lines held for it go out
+    // now, and every later one at once.
+    void display_released() {
+        released_ = true;
+        flush_warnings();
+    }
+
   private:
     void flush_warnings();
     void finish_closing();
@@ -72,6 +79,7 @@ class Output {
     std::unique_ptr<Speaker> speaker_;
     std::thread closing_;  // closes a lost speaker
     std::string pending_warnings_;
+    bool released_ = false;
 };
 
 }  // namespace plat

@@ -114,6 +114,10 @@ class Run {
     // status 1 and says so once the display has been given back. For the new-handler too: the
     // line is made without allocating, in room of its own.
     [[noreturn]] void out_of_memory(std::uint32_t block);
+    // The process crashed of itself (signal sig, the display given back already): the captures
+    // are completed as far as the run got, with no end line in the trace, and the user told.
+    // The process then dies of the signal.
+    void rescue(int sig);
 
   private:
     Run() = default;

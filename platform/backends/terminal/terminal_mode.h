@@ -1,7 +1,7 @@
 // The terminal's modes while the game owns it: raw input, the alternate screen, a hidden cursor,
-// no line wrap. Entering saves the modes and installs handlers so that a crash signal (or any
-// other signal that ends the process) restores them too (with async-signal-safe calls only) before
-// the process dies as it would have.
+// no line wrap. Entering saves the modes and hands the run's fatal signal handler (stop.h) what
+// restores them, with async-signal-safe calls only, so that any signal that ends the process (a
+// crash too) gives the terminal back before the process dies as it would have.
 #pragma once
 
 #include <termios.h>
