@@ -24,14 +24,22 @@ if(WHIRLBEAK_TERMINAL)
 
   find_program(TMUX_PROGRAM tmux)
   if(TMUX_PROGRAM)
+    # Preloaded to make libtermkey crash.
+    add_library(crash_in_termkey MODULE terminal/crash_in_termkey.c)
+    target_link_libraries(crash_in_termkey PRIVATE ${CMAKE_DL_LIBS})
     foreach(scenario play redraw ctrlc-title ctrlc-flight sigterm sighup sigsegv sigquit noise
-                     letters intr)
+                     letters intr crash-segv crash-stack crash-fpe crash-ill crash-abort)
       add_test(NAME terminal_tmux_${scenario}
                COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/tmux_e2e.sh
                        $<TARGET_FILE:whirlbeak> ${scenario}
-                       ${CMAKE_CURRENT_BINARY_DIR}/terminal_tmux_${scenario})
+                       ${CMAKE_CURRENT_BINARY_DIR}/terminal_tmux_${scenario}
+                       $<TARGET_FILE:crash_in_termkey>)
       set_tests_properties(terminal_tmux_${scenario} PROPERTIES TIMEOUT 90)
     endforeach()
+    add_test(NAME terminal_tmux_signals
+             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/tmux_signals.sh
+                     $<TARGET_FILE:whirlbeak> ${CMAKE_CURRENT_BINARY_DIR}/terminal_tmux_signals)
+    set_tests_properties(terminal_tmux_signals PROPERTIES TIMEOUT 240)
   else()
     message(WARNING "tmux not found: the terminal end-to-end tests are left out")
   endif()

@@ -20,11 +20,18 @@
 #   letters      LANG=C: national letters typed (UTF-8 у, 0x9a, a lone 0x83) are no signal:
 #                the game goes on, ESC ends it (0)
 #   intr         stty intr ^G: Ctrl+C is a key of the game, Ctrl+G ends the run as SIGINT does
+#   crash-HOW    libtermkey crashes in flight (segv, stack, fpe, ill, abort: CRASHER, preloaded,
+#                makes it fault so on the key ~): the terminal is given back, every capture made
+#                so far is complete (trace without an end line, WAV, recording, screenshot, GIF),
+#                no temporary is left, a line says so, and the process dies of the fault
+#
+# usage: tmux_e2e.sh WHIRLBEAK SCENARIO WORKDIR [CRASHER]
 set -euo pipefail
 
 bin=$1
 scenario=$2
 work=$3
+crasher=${4:-}
 source "$(dirname "$0")/../lib/tmux.sh"
 fresh_workdir
 start_tmux "$scenario"
@@ -56,8 +63,13 @@ audio=off
 record=
 lang=C.UTF-8
 stty_set=:
+preload=
 case $scenario in
   play) audio=auto record=--record=record.keys ;;
+  crash-*)
+    record="--record=record.keys --wav=w.wav --screenshot=s.png --gif=g.gif"
+    preload="LD_PRELOAD='$crasher' WHIRLBEAK_CRASH=${scenario#crash-}"
+    ;;
   ctrlc-title | redraw) colorterm=truecolor ;;
   letters) lang=C ;;
   intr) stty_set="stty intr ^G" ;;
@@ -72,7 +84,7 @@ export TERM=tmux-256color LANG=$lang COLORTERM='$colorterm'
 while [ ! -e go ]; do sleep 0.05; done
 $stty_set
 stty -a > before
-sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt $record
+$preload sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt $record
 echo \$? > status.tmp
 mv status.tmp status
 stty -a > after
@@ -213,6 +225,15 @@ case $scenario in
     tmx send-keys -t game C-g
     expect_status=$((128 + 2))
     ;;
+  crash-*)
+    fly
+    tmx send-keys -t game Up
+    sleep 0.5  # the game reads Up
+    tmx send-keys -t game '~'
+    declare -A fault=([segv]=SEGV [stack]=SEGV [fpe]=FPE [ill]=ILL [abort]=ABRT)
+    expect_status=$((128 + $(kill -l "${fault[${scenario#crash-}]}")))
+    expect_end=""
+    ;;
   *) fail "unknown scenario" ;;
 esac
 
@@ -239,6 +260,27 @@ if [[ $scenario == noise ]]; then
   keys=$(grep -o ' key [0-9]*$' "$work/trace.txt" | awk '{print $2}' | tr '\n' ' ')
   # The 8-bit CSI byte is no character in UTF-8: what followed it (* D) is typed.
   [[ $keys == "13 42 68 0 75 27 " ]] || fail "keys in the trace: '$keys', expected '13 42 68 0 75 27 '"
+fi
+if [[ $scenario == crash-* ]]; then
+  [[ -f $work/trace.txt ]] || fail "no trace"
+  leftover=$(find "$work" -mindepth 1 -printf '%f\n' | grep -Ev '^(run\.sh|go|pid|before|after|status|sent|trace\.txt|record\.keys|w\.wav|s\.png|g\.gif)$' || true)
+  [[ -z $leftover ]] || fail "left behind: $leftover"
+  keys=$(grep -o ' key [0-9]*$' "$work/trace.txt" | awk '{print $2}' | tr '\n' ' ')
+  [[ $keys == "13 0 72 " ]] || fail "keys in the trace: '$keys', expected '13 0 72 '"
+  tail -n 1 "$work/trace.txt" | grep -q ' end ' && fail "the trace has an end line"
+  grep -qw UP "$work/record.keys" || fail "the recording lacks Up: $(cat "$work/record.keys")"
+  python3 - "$work" <<'PY' || fail "a capture is not whole"
+import sys, wave
+work = sys.argv[1]
+with wave.open(f"{work}/w.wav") as w:
+    assert w.getframerate() == 48000 and w.getnframes() > 48000 // 10, w.getnframes()
+    assert len(w.readframes(w.getnframes())) == 2 * w.getnframes()
+assert open(f"{work}/s.png", "rb").read(8) == b"\x89PNG\r\n\x1a\n"
+gif = open(f"{work}/g.gif", "rb").read()
+assert gif[:6] == b"GIF89a" and gif[-1:] == b";", gif[:6]
+PY
+  tmx capture-pane -p -t game | grep -q 'the captures were completed up to it' ||
+    fail "no line says the captures were completed"
 fi
 if [[ $scenario == intr ]] && ! grep -q ' key 3$' "$work/trace.txt"; then
   fail "Ctrl+C did not reach the game as a key"
