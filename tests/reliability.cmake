@@ -50,7 +50,7 @@ add_test(NAME reliability_pty_keys-typed
 set_tests_properties(reliability_pty_keys-typed PROPERTIES LABELS reliability TIMEOUT 60)
 if(WHIRLBEAK_TERMINAL)
   # Terminals that stop reading, go away without a SIGHUP, lose the screen, cannot place text.
-  foreach(case stall hangup deaf dumb)
+  foreach(case stall stall-quit hangup deaf dumb)
     add_test(NAME reliability_pty_${case}
              COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/pty.py ${case} $<TARGET_FILE:whirlbeak>
                      ${CMAKE_CURRENT_BINARY_DIR}/reliability_pty_${case})

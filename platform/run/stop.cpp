@@ -20,8 +20,9 @@ void (*volatile g_rescue)(int) = nullptr;
 volatile std::sig_atomic_t g_dying = 0;  // the signal that is ending the process, or 0
 pthread_t g_main_thread;
 
-// A rescue that has not completed the captures by then is given up.
-constexpr unsigned kRescueSeconds = 5;
+// What the handler does may not take longer: a terminal that stopped reading (the restore's
+// writes wait for room), a rescue stuck on a lock that the fault held.
+constexpr unsigned kGuardSeconds = 5;
 // Room for the handler and a rescue (which writes a PNG) when the fault was a stack overflow.
 constexpr std::size_t kAltStackBytes = 256 * 1024;
 
@@ -72,22 +73,22 @@ void install_fatal(int sig);
 
 // Every other signal whose default is to end the process: the display is given back, a crash
 // of our own completes the captures as far as the run got, the temporary files go, and then the
-// signal does what it would have done. A signal during that (the rescue faulting again, or its
-// time running out) ends the process at once, of the first signal.
+// signal does what it would have done. A signal during that (the rescue faulting again, or the
+// guard's time running out) ends the process at once, of the first signal.
 extern "C" void on_fatal_signal(int sig, siginfo_t* info, void*) {
     if (g_dying != 0) die_of(g_dying);
     g_dying = sig;
+    install_fatal(SIGALRM);
+    ::alarm(kGuardSeconds);
     if (void (*restore)() = g_restore) restore();
     void (*rescue)(int) = g_rescue;
     if (rescue != nullptr && own_crash(sig, info)) {
-        // A reader gone fails its capture's write rather than ending the rescue; a rescue stuck
-        // (on a lock the fault held) is ended by the alarm.
+        // A reader gone fails its capture's write rather than ending the rescue.
         struct sigaction ign {};
         ign.sa_handler = SIG_IGN;
         sigemptyset(&ign.sa_mask);
         ::sigaction(SIGPIPE, &ign, nullptr);
-        install_fatal(SIGALRM);
-        ::alarm(kRescueSeconds);
+        ::alarm(kGuardSeconds);  // the rescue's own time
         rescue(sig);
     }
     die_of(sig);
