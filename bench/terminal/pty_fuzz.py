@@ -161,6 +161,7 @@ def main():
         verdict, status, _ = one_run(binary, rng, bursts)
         print("replay:", verdict or "passed", "status", status)
         return 1 if verdict else 0
+    os.makedirs(a.workdir, exist_ok=True)
     print("seed", a.seed)
     start = time.time()
     runs = failures = 0
