@@ -23,6 +23,10 @@ add_executable(gifcheck ${CMAKE_CURRENT_LIST_DIR}/support/gifcheck.cpp
   ${CMAKE_CURRENT_LIST_DIR}/support/gif_read.cpp)
 target_include_directories(gifcheck PRIVATE ${PROJECT_SOURCE_DIR})
 target_link_libraries(gifcheck PRIVATE whirlbeak_png_reader GIF::GIF)
+# The key table's keys as the window's and the terminal's typing tools name them.
+add_executable(list_keys ${CMAKE_CURRENT_LIST_DIR}/keys/list_keys.cpp)
+target_include_directories(list_keys PRIVATE ${PROJECT_SOURCE_DIR})
+target_link_libraries(list_keys PRIVATE whirlbeak_input GTest::gtest)
 set(record_modes)
 if(WHIRLBEAK_WINDOW)
   list(APPEND record_modes window)
@@ -31,11 +35,12 @@ if(WHIRLBEAK_TERMINAL)
   list(APPEND record_modes terminal)
 endif()
 foreach(mode ${record_modes})
-  foreach(session extended help burst pauses signal)
+  foreach(session extended help burst every pauses signal)
     add_test(NAME record_${mode}_${session}
              COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/live.sh ${mode} ${session}
                      $<TARGET_FILE:whirlbeak> $<TARGET_FILE:gifcheck>
-                     ${CMAKE_CURRENT_BINARY_DIR}/record_${mode}_${session})
+                     ${CMAKE_CURRENT_BINARY_DIR}/record_${mode}_${session}
+                     $<TARGET_FILE:list_keys>)
     set_tests_properties(record_${mode}_${session} PROPERTIES
                          LABELS record TIMEOUT 120 SKIP_RETURN_CODE 77)
   endforeach()

@@ -62,7 +62,7 @@ std::string describe(const plat::Script& s) {
     for (const auto& e : s.events) {
         if (!out.empty()) out += ' ';
         out += std::to_string(e.time_ms);
-        if (e.kind == plat::ScriptEvent::shot) out += " shot:" + e.file;
+        if (e.kind == plat::ScriptEvent::shot) out += " shot:" + std::string(e.file);
         bool first = true;
         e.each_keystroke([&](plat::Keystroke k) {
             if (!first) out += ' ' + std::to_string(e.time_ms);
@@ -95,6 +95,7 @@ TEST(Script, ParsesGoodScripts) {
          "0 x59 0 x60 0 x61 0 x62 0 x63 0 x64 0 x65 0 x66 0 x67 0 x68 | end 0"},
         {"text:Ab1! TEXT:~", "0 k65 0 k98 0 k49 0 k33 0 k126 | end 0"},
         {"code:0 CODE:255 Code:007", "0 k0 0 k255 0 k7 | end 0"},
+        {"scan:134 SCAN:0 Scan:015 scan:255", "0 x134 0 x0 0 x15 0 x255 | end 0"},
         {"wait:100 ENTER Wait:50,shot:Out.PNG wait:0 ESC WAIT:25",
          "100 k13 150 shot:Out.PNG 150 k27 | end 175"},
         {"SHOT:dir/a.png wait:1 shot:A.PNG", "0 shot:dir/a.png 1 shot:A.PNG | end 1"},
@@ -136,6 +137,9 @@ TEST(Script, RejectsBadTokensWithPositionAndReason) {
          "out of range; accepted: code:N with N a whole number from 0 "
          "to 255"},
         {"code:-1", 1, "code:-1", "not a whole number"},
+        {"scan:256", 1, "scan:256",
+         "the scan code is out of range; accepted: scan:N with N a whole number from 0 to 255"},
+        {"scan:", 1, "scan:", "the scan code is not a whole number"},
         {"code:", 1, "code:", "not a whole number"},
         {"code:1x", 1, "code:1x", "not a whole number"},
         {"wait:x", 1, "wait:x", "not a whole number; accepted: wait:N"},
@@ -185,8 +189,8 @@ TEST(Script, ErrorLineIsCompleteAndShowsTheTokenAsWritten) {
     ASSERT_FALSE(plat::parse_script("ENTER wait:10 FOO", s, err));
     EXPECT_EQ(err.message,
               "key script token 3 \"FOO\": unknown key name; accepted: ENTER ESC TAB BACKSPACE UP "
-              "DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10 text:STRING code:N wait:N "
-              "shot:FILE");
+              "DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10 text:STRING code:N scan:N "
+              "wait:N shot:FILE");
     // As printed: UTF-8 as it is, control characters and invalid bytes as \xNN.
     ASSERT_FALSE(plat::parse_script("caf\xC3\xA9", s, err));
     EXPECT_EQ(

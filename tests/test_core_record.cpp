@@ -47,7 +47,8 @@ TEST(RecordTokens, EveryKeystrokeBecomesATokenThatTypesItsCodes) {
         {Keystroke::ch(0), "code:0"},
         {Keystroke::ch(200), "code:200"},
         {Keystroke::ch(127), "code:127"},
-        {Keystroke::extended(133), "code:0 code:133"},
+        {Keystroke::extended(133), "scan:133"},
+        {Keystroke::extended(15), "scan:15"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.token);

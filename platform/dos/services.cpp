@@ -6,7 +6,6 @@
 
 #include "platform/dos/heap.h"
 #include "platform/dos/start.h"
-#include "platform/run/hooks.h"
 #include "platform/run/run.h"
 
 namespace plat {
@@ -18,50 +17,23 @@ void start(int argc, char** argv) {
 }  // namespace plat
 
 int kbhit() {
-    plat::Run& run = plat::Run::current();
-    run.collect();
-    run.keys_looked_at();
-    if (run.key_waiting()) return 1;
-    if (run.script_over()) run.end(plat::EndReason::script);
-    return 0;
+    return plat::Run::current().kbhit();
 }
 
 int getch() {
-    plat::Run& run = plat::Run::current();
-    double waiting_since = -1;  // when this getch found the buffer empty
-    for (;;) {
-        run.collect();
-        if (run.key_waiting()) {
-            if (waiting_since >= 0) run.key_waited(run.now() - waiting_since);
-            run.keys_looked_at();
-            return run.take_key();
-        }
-        if (waiting_since < 0) {
-            run.keys_looked_at();
-            waiting_since = run.now();
-            run.key_wait_begins();
-            run.picture_shown();
-        }
-        run.wait_for_key();
-    }
+    return plat::Run::current().getch();
 }
 
 void delay(unsigned ms) {
-    plat::Run& run = plat::Run::current();
-    run.before_delay(ms);
-    run.trace("delay", ms);
-    run.pause_begins(ms);
-    run.wait_for(run.now() + static_cast<double>(ms), false);
+    plat::Run::current().delay(ms);
 }
 
 void sound(unsigned hz) {
-    plat::Run& run = plat::Run::current();
-    run.speaker(hz, "sound", true);
+    plat::Run::current().speaker(hz, "sound", true);
 }
 
 void nosound() {
-    plat::Run& run = plat::Run::current();
-    run.speaker(0, "nosound", false);
+    plat::Run::current().speaker(0, "nosound", false);
 }
 
 void* farmalloc(std::uint32_t nbytes) {

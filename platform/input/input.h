@@ -24,9 +24,9 @@ class Input {
     void deliver_due(double t, Shot&& shot) {
         while (next_ < script_.events.size() &&
                static_cast<double>(script_.events[next_].time_ms) <= t) {
-            const ScriptEvent& e = script_.events[next_++];
+            const ScriptEvent e = script_.events[next_++];
             if (e.kind == ScriptEvent::shot)
-                shot(e.file);
+                shot(std::string(e.file));
             else
                 e.each_keystroke([this](Keystroke k) { keys_.push(k); });
         }

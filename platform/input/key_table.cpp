@@ -1,6 +1,7 @@
 #include "platform/input/key_table.h"
 
 #include <cstdint>
+#include <utility>
 
 namespace plat::keys {
 namespace {
@@ -18,7 +19,7 @@ struct Named {
     Press press;
 };
 
-// The key scripts' names, in the order the accepted list gives them.
+// The key scripts' names, in the order the lists give them.
 const Named kNames[] = {
     {"ENTER", {Key::enter}},    {"ESC", {Key::escape}},
     {"TAB", {Key::tab}},        {"BACKSPACE", {Key::backspace}},
@@ -34,6 +35,19 @@ const Named kNames[] = {
     {"F9", {Key::function, 9}}, {"F10", {Key::function, 10}},
 };
 
+// The tokens that take an argument, in the order the lists give them.
+constexpr ScriptPrefix kPrefixes[] = {
+    {Prefix::text, "text:", "STRING", "",
+     "one keystroke per character of STRING (printable ASCII, no blank, comma or #), its "
+     "character code"},
+    {Prefix::code, "code:", "N", "", "one keystroke giving the single key code N, 0 to 255"},
+    {Prefix::scan, "scan:", "N", "",
+     "one extended keystroke: key code 0, then the scan code N, 0 to 255"},
+    {Prefix::wait, "wait:", "N", "(ms)", "the script's time moves on by N milliseconds"},
+    {Prefix::shot, "shot:", "FILE", "(a PNG at the script's time)",
+     "a PNG of the visual page, taken at the script's time"},
+};
+
 Keystroke ext(int scan) {
     return Keystroke::extended(static_cast<std::uint8_t>(scan));
 }
@@ -43,6 +57,32 @@ Keystroke chr(int c) {
 
 char upper(char c) {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A name's stem and number: "F10" is "F" and 10; -1 when it ends in no number.
+std::pair<std::string_view, int> stem_and_number(std::string_view name) {
+    std::size_t digits = name.size();
+    while (digits > 0 && name[digits - 1] >= '0' && name[digits - 1] <= '9') --digits;
+    if (digits == name.size() || name.size() - digits > 4) return {name, -1};
+    int n = 0;
+    for (char c : name.substr(digits)) n = n * 10 + (c - '0');
+    return {name.substr(0, digits), n};
+}
+
+// Whether b follows a in a run: the same stem, the next number, the next keystroke.
+bool follows(const ScriptName& a, const ScriptName& b) {
+    const auto [stem_a, n_a] = stem_and_number(a.name);
+    const auto [stem_b, n_b] = stem_and_number(b.name);
+    const Keystroke ka = a.keystroke, kb = b.keystroke;
+    const bool next_key = ka.scan >= 0 ? kb.scan == ka.scan + 1 && kb.code == ka.code
+                                       : kb.scan < 0 && kb.code == ka.code + 1;
+    return n_a >= 0 && stem_a == stem_b && n_b == n_a + 1 && next_key;
+}
+
+// The names of a run as the lists write them: "F1..F10", or the name.
+std::string run_text(const NameRun& run) {
+    if (!run.collapsed()) return run.names.front().name;
+    return std::string(run.names.front().name) + ".." + run.names.back().name;
 }
 
 }  // namespace
@@ -128,23 +168,75 @@ std::optional<Keystroke> map_text_char(unsigned char c) {
     return std::nullopt;
 }
 
-std::optional<Keystroke> named(std::string_view name) {
-    for (const Named& n : kNames) {
-        const std::string_view want = n.name;
-        if (want.size() != name.size()) continue;
-        bool same = true;
-        for (std::size_t i = 0; i < want.size() && same; ++i) same = upper(name[i]) == want[i];
-        if (same) return keystroke(n.press);
+std::span<const ScriptName> script_names() {
+    static const std::vector<ScriptName> names = [] {
+        std::vector<ScriptName> out;
+        for (const Named& n : kNames) out.push_back({n.name, *keystroke(n.press)});
+        return out;
+    }();
+    return names;
+}
+
+std::vector<NameRun> script_name_runs() {
+    const std::span<const ScriptName> names = script_names();
+    std::vector<NameRun> runs;
+    std::size_t start = 0;
+    for (std::size_t i = 1; i <= names.size(); ++i) {
+        if (i < names.size() && follows(names[i - 1], names[i])) continue;
+        runs.push_back({names.subspan(start, i - start)});
+        start = i;
     }
+    return runs;
+}
+
+std::span<const ScriptPrefix> script_prefixes() {
+    return kPrefixes;
+}
+
+const ScriptPrefix* prefix_of(std::string_view token) {
+    for (const ScriptPrefix& p : kPrefixes) {
+        const std::string_view prefix = p.prefix;
+        if (same_name(token.substr(0, prefix.size()), prefix)) return &p;
+    }
+    return nullptr;
+}
+
+std::optional<Keystroke> named(std::string_view name) {
+    for (const ScriptName& n : script_names())
+        if (same_name(name, n.name)) return n.keystroke;
     return std::nullopt;
 }
 
 const char* name_of(Keystroke k) {
-    for (const Named& n : kNames) {
-        const Keystroke m = *keystroke(n.press);
-        if (m.code == k.code && m.scan == k.scan) return n.name;
-    }
+    for (const ScriptName& n : script_names())
+        if (n.keystroke.code == k.code && n.keystroke.scan == k.scan) return n.name;
     return nullptr;
+}
+
+std::string accepted_tokens() {
+    std::string out;
+    for (const NameRun& run : script_name_runs()) out += run_text(run) + ' ';
+    for (const ScriptPrefix& p : kPrefixes) out += std::string(p.prefix) + p.arg + ' ';
+    out.pop_back();
+    return out;
+}
+
+std::string script_tokens_help() {
+    std::string names = " ";
+    for (const NameRun& run : script_name_runs()) names += ' ' + run_text(run);
+    std::string prefixes;
+    for (const ScriptPrefix& p : kPrefixes) {
+        prefixes += std::string("  ") + p.prefix + p.arg;
+        if (*p.help) prefixes += std::string(" ") + p.help;
+    }
+    return names + "\n" + prefixes + "\n";
+}
+
+bool same_name(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (upper(a[i]) != upper(b[i])) return false;
+    return true;
 }
 
 }  // namespace plat::keys

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/input/keybuffer.h"
 
@@ -66,9 +69,48 @@ KeyDown map_key_down(const Press& press);
 // A character of typed text: printable ASCII as typed, else nothing.
 std::optional<Keystroke> map_text_char(unsigned char c);
 
-// The key scripts' key names (ENTER, UP, F1 ...), case-insensitive: the keystroke a name types.
+// The key scripts' tokens: the key names (ENTER, UP, F1 ...) with the keystroke each types, and
+// the prefixes that take an argument (text:STRING ...). The script parser, its error message,
+// --help, and the manual's and the README's lists (which tests/docs checks) all come from here.
+struct ScriptName {
+    const char* name;
+    Keystroke keystroke;
+};
+// Every key name, in the order the lists give them.
+std::span<const ScriptName> script_names();
+
+// A run of names of one stem with numbers counting up and keystrokes counting up with them
+// (F1 .. F10), which the lists write as one: first .. last. A name alone is a run of one.
+struct NameRun {
+    std::span<const ScriptName> names;
+    bool collapsed() const { return names.size() > 2; }
+};
+std::vector<NameRun> script_name_runs();
+
+enum class Prefix { text, code, scan, wait, shot };
+struct ScriptPrefix {
+    Prefix kind;
+    const char* prefix;  // "code:", matched in any case
+    const char* arg;     // what follows it in the lists: "N"
+    const char* help;    // what --help says after the token, or ""
+    const char* types;   // what the token does, its argument named by arg
+};
+std::span<const ScriptPrefix> script_prefixes();
+// The prefix token begins with (in any case), or null.
+const ScriptPrefix* prefix_of(std::string_view token);
+
+// The keystroke a key name types (in any case).
 std::optional<Keystroke> named(std::string_view name);
 // The name of the key that types k, or nullptr when no name types it.
 const char* name_of(Keystroke k);
+
+// Every token on one line, as a message says what is accepted:
+// "ENTER ESC ... F1..F10 text:STRING code:N scan:N wait:N shot:FILE".
+std::string accepted_tokens();
+// --help's lines of the tokens, each indented by two blanks and ended by a line break.
+std::string script_tokens_help();
+
+// Whether a and b are the same ASCII text but for the case of their letters.
+bool same_name(std::string_view a, std::string_view b);
 
 }  // namespace plat::keys

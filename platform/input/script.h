@@ -2,10 +2,11 @@
 //
 // Tokens are separated by spaces, tabs, commas and line breaks (\n, \r\n). A '#' anywhere,
 // also inside a token, begins a comment that runs to the end of the line (so text: and shot:
-// cannot hold a '#'; code:35 types one). Token names and the text:, code:, wait:, shot:
+// cannot hold a '#'; code:35 types one). Token names and the text:, code:, scan:, wait:, shot:
 // prefixes are case-insensitive; what follows text: and shot: is taken as written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,14 +16,16 @@
 
 namespace plat {
 
+// One token of a script that does something at its time, as Script gives it out: a view into
+// the script, valid while the script lives and is not changed.
 struct ScriptEvent {
     // key: one keystroke; text: one keystroke per character of text, typed in turn at the same
     // time (kept as one event, so that a long text costs its characters only): chars; shot: a PNG.
     enum Kind { key, text, shot } kind = key;
     std::int64_t time_ms = 0;
     Keystroke keystroke{};
-    std::string file;   // for shots
-    std::string chars;  // for text
+    std::string_view file;   // for shots
+    std::string_view chars;  // for text
 
     // Calls f(Keystroke) for each keystroke the event types (none for a shot).
     template <class F>
@@ -33,9 +36,63 @@ struct ScriptEvent {
     }
 };
 
+// A script's events, held compactly: eight bytes for each, and the texts and file names once
+// in one string, so that a script of the largest size takes memory in proportion to its text.
+class ScriptEvents {
+  public:
+    std::size_t size() const { return packed_.size(); }
+    bool empty() const { return packed_.empty(); }
+    ScriptEvent operator[](std::size_t i) const;
+
+    class iterator {
+      public:
+        using value_type = ScriptEvent;
+        using difference_type = std::ptrdiff_t;
+        iterator() = default;
+        iterator(const ScriptEvents* of, std::size_t at) : of_(of), at_(at) {}
+        ScriptEvent operator*() const { return (*of_)[at_]; }
+        iterator& operator++() {
+            ++at_;
+            return *this;
+        }
+        iterator operator++(int) {
+            iterator was = *this;
+            ++at_;
+            return was;
+        }
+        bool operator==(const iterator& o) const { return at_ == o.at_; }
+
+      private:
+        const ScriptEvents* of_ = nullptr;
+        std::size_t at_ = 0;
+    };
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+
+    // Room for n events more, so that the events of a whole script are allocated once.
+    void reserve(std::size_t n) { packed_.reserve(packed_.size() + n); }
+    // time_ms from 0 to kMaxWaitMs.
+    void add_key(std::int64_t time_ms, Keystroke k);
+    void add_text(std::int64_t time_ms, std::string_view chars);
+    void add_shot(std::int64_t time_ms, std::string_view file);
+
+  private:
+    void add(ScriptEvent::Kind kind, std::int64_t time_ms, std::uint64_t payload);
+    void add_string(ScriptEvent::Kind kind, std::int64_t time_ms, std::string_view s);
+
+    // Bits 0-1 the kind, 2-35 the time, 36-63 the payload: a keystroke's code and scan + 1,
+    // or the index of a text's or a file name's place in spans_.
+    std::vector<std::uint64_t> packed_;
+    struct Span {
+        std::uint32_t at, size;
+    };
+    std::vector<Span> spans_;
+    std::string strings_;
+};
+
 struct Script {
-    std::vector<ScriptEvent> events;  // in time order, then script order
-    std::int64_t end_ms = 0;          // the time of the last token (waits included)
+    ScriptEvents events;      // in time order, then script order
+    std::int64_t end_ms = 0;  // the time of the last token (waits included)
 };
 
 // Longest accepted wait:N, and the latest time a script may reach, in milliseconds (115 days).
@@ -61,8 +118,8 @@ enum class Number { ok, not_number, too_big };
 Number parse_number(std::string_view s, std::int64_t max, std::int64_t& value);
 
 // The token that types k: its key name, text:C for a printable character that may stand in a
-// token, else code:N. An extended keystroke without a name becomes "code:0 code:N", two
-// keystrokes that getch reads as the same two codes.
+// token, else code:N; an extended keystroke without a name, scan:N. Each is one token that
+// types that one keystroke, so that it takes one place of the keyboard buffer as k did.
 std::string keystroke_token(Keystroke k);
 
 }  // namespace plat

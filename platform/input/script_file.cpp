@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,6 +20,9 @@ bool read_script_file(const std::string& path, std::string& out, std::string& er
     struct stat st {};
     int e = ::fstat(fd, &st) != 0 ? errno : S_ISDIR(st.st_mode) ? EISDIR : 0;
     out.clear();
+    // A file's whole text in one allocation, where its size is known.
+    if (e == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
+        out.reserve(std::min(static_cast<std::size_t>(st.st_size), kMaxScriptBytes) + 1);
     char buf[65536];
     while (e == 0) {
         const ssize_t n = ::read(fd, buf, sizeof buf);

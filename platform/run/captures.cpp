@@ -15,7 +15,7 @@ bool Captures::open(const Options& options, const Script& script, bool integer_t
     };
     if (options.screenshot && !creatable(*options.screenshot)) return false;
     for (const ScriptEvent& e : script.events)
-        if (e.kind == ScriptEvent::shot && !creatable(e.file)) return false;
+        if (e.kind == ScriptEvent::shot && !creatable(std::string(e.file))) return false;
     if (options.wav && !wav_.open(*options.wav, options.volume, err)) return false;
     if ((options.trace && !trace_.open(*options.trace, integer_times, err)) ||
         (options.gif && !gif_.open(*options.gif, options.gif_scale, err)) ||

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/input/key_table.h"
 #include "platform/input/script.h"
 
 #ifndef WHIRLBEAK_VERSION
@@ -50,9 +51,7 @@ Options (each also as --name VALUE):
 A repeated option takes its last value.
 
 Key scripts: tokens separated by blanks, commas or line breaks; # starts a comment.
-  ENTER ESC TAB BACKSPACE UP DOWN LEFT RIGHT HOME END PGUP PGDN INS DEL F1..F10
-  text:STRING  code:N  wait:N (ms)  shot:FILE (a PNG at the script's time)
-Example: whirlbeak --video=headless --keys="ENTER wait:2000 UP UP ENTER wait:3000 ESC"
+@KEYS@Example: whirlbeak --video=headless --keys="ENTER wait:2000 UP UP ENTER wait:3000 ESC"
 
 Exit status: 0 after a normal end, 1 when a capture could not be written or the display
 was lost, 2 for bad options, 128 + the signal's number after SIGINT, SIGTERM or SIGHUP
@@ -324,6 +323,7 @@ ParseResult parse_options(int argc, char** argv, Options& out,
     if (help) {
         std::string text = kHelp;
         text.replace(text.find("@VIDEO@"), 7, video_help(video_choices));
+        text.replace(text.find("@KEYS@"), 6, keys::script_tokens_help());
         return {ParseResult::exit_ok, text};
     }
     if (version)

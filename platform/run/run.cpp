@@ -39,8 +39,8 @@ void memory_ran_out() {
 constexpr std::size_t kReserveBytes = 1u << 20;
 
 extern "C" void at_exit_hook() {
-    if (Run* r = slot()) {
-        const int status = r->finish_at_exit();
+    if (slot() != nullptr) {
+        const int status = finish_run();
         if (status != 0) std::_Exit(status);
     }
 }
@@ -77,7 +77,7 @@ std::vector<NamedFile> files_of(const Options& o, const Script& script, std::siz
     shots = files.size();
     for (const ScriptEvent& e : script.events)
         if (e.kind == ScriptEvent::shot)
-            files.push_back({"the key script's shot:" + e.file, e.file});
+            files.push_back({"the key script's shot:" + std::string(e.file), std::string(e.file)});
     return files;
 }
 
@@ -152,6 +152,7 @@ void Run::start(int argc, char** argv) {
     Script script;
     ScriptError serr;
     if (!parse_script(text, script, serr)) fail_start(serr.message);
+    std::string().swap(text);  // the script keeps what it needs of it
     std::string err;
     std::size_t shots = 0;
     const std::vector<NamedFile> files = files_of(options_, script, shots);
@@ -306,6 +307,40 @@ void Run::wait_for_key() {
         end(EndReason::script);
     }
     wait_for(input_.next_due(), false);
+}
+
+int Run::kbhit() {
+    collect();
+    keys_looked_at();
+    if (key_waiting()) return 1;
+    if (script_over()) end(EndReason::script);
+    return 0;
+}
+
+int Run::getch() {
+    double waiting_since = -1;  // when this getch found the buffer empty
+    for (;;) {
+        collect();
+        if (key_waiting()) {
+            if (waiting_since >= 0) key_waited(now() - waiting_since);
+            keys_looked_at();
+            return take_key();
+        }
+        if (waiting_since < 0) {
+            keys_looked_at();
+            waiting_since = now();
+            key_wait_begins();
+            picture_shown();
+        }
+        wait_for_key();
+    }
+}
+
+void Run::delay(unsigned ms) {
+    before_delay(ms);
+    trace("delay", ms);
+    pause_begins(ms);
+    wait_for(now() + static_cast<double>(ms), false);
 }
 
 bool Run::script_over() const {

@@ -13,6 +13,7 @@
 #include "platform/run/captures.h"
 #include "platform/run/options.h"
 #include "platform/run/output.h"
+#include "platform/run/stop.h"
 #include "platform/run/waits.h"
 #include "platform/sound/timeline.h"
 
@@ -39,7 +40,21 @@ class Run {
     // starts with the defaults when graphics open.
     void start(int argc, char** argv);
 
-    double now() const { return clock_.now(); }
+    // The console as the game reads it (kbhit, getch) and its pauses (delay). Each collects
+    // what fell due first (the script's tokens, the backend's input, a stop asked for); what
+    // kbhit and getch find in the key buffer is recorded, and a getch that finds it empty waits
+    // for a keystroke, showing the picture, or ends a run whose script can bring none.
+    // Non-zero while a key code waits in the buffer; ends the run when the script is over.
+    int kbhit();
+    // The next key code, traced as "key N".
+    int getch();
+    // A pause of ms: traced, shown to the harness (hooks.h), counted by the recording.
+    void delay(unsigned ms);
+    // The speaker changes to hz (0: off), in the WAV and on the device. Its trace line, event
+    // (and hz when with_hz), carries the same moment, so that the trace tells when each tone
+    // edge sounds.
+    void speaker(unsigned hz, const char* event, bool with_hz);
+
     // One event in the trace: its text, or its name and number ("delay 20"). Nothing is
     // built when there is no trace.
     void trace(const char* text) {
@@ -48,10 +63,9 @@ class Run {
     void trace(const char* name, long long number) {
         if (captures_.tracing()) captures_.trace(now(), name + (' ' + std::to_string(number)));
     }
-    // A line for the user, as it stands ("BGI Error: ..."), or "whirlbeak: TEXT", or
-    // "whirlbeak: warning: MESSAGE": on standard error, once the terminal is free (Output::say).
+    // A line for the user, as it stands ("BGI Error: ..."), or "whirlbeak: warning: MESSAGE":
+    // on standard error, once the terminal is free (Output::say).
     void say(std::string_view line) { output_.say(line); }
-    void tell(const std::string& text) { output_.tell(text); }
     void warn(const std::string& message) { output_.warn(message); }
 
     // Opens the display (and, for --audio=auto, the speaker). Null, with the reason on standard
@@ -60,6 +74,25 @@ class Run {
     // Gives the display back; graphics().screen is null from then on.
     void close_graphics();
     GraphicsState& graphics() { return graphics_; }
+
+    // Ends the run: speaker off, display given back, captures completed, "end REASON" traced,
+    // then the process exits (status 0, or 1 when a capture could not be written).
+    [[noreturn]] void end(EndReason reason, int status = 0);
+    // Memory ran out (for a block of that many bytes, 0 when not known): the run ends with
+    // status 1 and says so once the display has been given back. For the new-handler too: the
+    // line is made without allocating, in room of its own.
+    [[noreturn]] void out_of_memory(std::uint32_t block);
+
+  private:
+    Run() = default;
+    ~Run() { std::free(reserve_); }
+    friend void discard_run();
+    friend int finish_run();
+    friend void end_on_fault(const std::string& what);
+
+    double now() const { return clock_.now(); }
+    // "whirlbeak: TEXT", said so.
+    void tell(const std::string& text) { output_.tell(text); }
 
     // Delivers the script's tokens whose time has come (shots are taken here), collects the
     // backend's input without waiting, and ends the run when a signal or the display asked it
@@ -79,11 +112,6 @@ class Run {
     // A run whose backend's only keyboard is the key script, which has no keystroke left and
     // has reached its end: nothing will ever come.
     bool script_over() const;
-    // The speaker changes to hz (0: off), in the WAV and on the device. Its trace line, event
-    // (and hz when with_hz), carries the same moment, so that the trace tells when each tone
-    // edge sounds.
-    void speaker(unsigned hz, const char* event, bool with_hz);
-
     // kbhit or getch looks at the keyboard buffer: the recording takes the keystrokes it finds
     // there for the first time.
     void keys_looked_at() { captures_.recording().look(input_.keys()); }
@@ -103,26 +131,14 @@ class Run {
     void key_wait_begins();
     void key_waited(double ms);
 
-    // Ends the run: speaker off, display given back, captures completed, "end REASON" traced,
-    // then the process exits (status 0, or 1 when a capture could not be written).
-    [[noreturn]] void end(EndReason reason, int status = 0);
     // The end of a run whose main returned (ESC was read); returns the exit status.
     int finish_at_exit();
     // See end_on_fault() (stop.h).
     [[noreturn]] void fault_end(const std::string& what);
-    // Memory ran out (for a block of that many bytes, 0 when not known): the run ends with
-    // status 1 and says so once the display has been given back. For the new-handler too: the
-    // line is made without allocating, in room of its own.
-    [[noreturn]] void out_of_memory(std::uint32_t block);
     // The process crashed of itself (signal sig, the display given back already): the captures
     // are completed as far as the run got, with no end line in the trace, and the user told.
     // The process then dies of the signal.
     void rescue(int sig);
-
-  private:
-    Run() = default;
-    ~Run() { std::free(reserve_); }
-    friend void discard_run();
     void deliver_due();
     // Whether the script is due on the game's clock, and that clock's time for it now.
     bool script_on_game_clock() const;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/input/gamepad_keys.h"
+#include "platform/input/key_table.h"
 #include "platform/input/script.h"
 #include "tests/keys/key_rows.h"
 
@@ -44,11 +45,31 @@ TEST(KeyTable, ScriptNamesTypeTheirKeys) {
     }
 }
 
-// A recording writes each keystroke as a token that types the same codes: the key's name where
-// it has one, else code: tokens (Alt with a letter as code:0 code:N, never the letter).
-TEST(KeyTable, RecordingsWriteTokensThatTypeTheSameCodes) {
+// Every name the table gives the lists (--help, the script error, the docs) has its row here.
+TEST(KeyTable, EveryListedNameHasItsRow) {
+    for (const plat::keys::ScriptName& n : plat::keys::script_names()) {
+        const Row* row = nullptr;
+        for (const Row& r : kRows)
+            if (r.script && std::string(r.script) == n.name) row = &r;
+        ASSERT_NE(row, nullptr) << n.name;
+        EXPECT_EQ(codes(n.keystroke), codes(*row)) << n.name;
+    }
+}
+
+// A recording writes each keystroke as one token that types that one keystroke, so that it takes
+// one place of the keyboard buffer: the key's name where it has one, else text:, code: or scan:
+// (Alt with a letter as scan:N, never the letter).
+TEST(KeyTable, RecordingsWriteOneTokenThatTypesTheSameKeystroke) {
     for (const Row& r : kRows) {
         const std::string token = plat::keystroke_token(keystroke(r));
+        EXPECT_EQ(token.find_first_of(" ,"), std::string::npos) << r.what << ": " << token;
+        plat::Script s;
+        plat::ScriptError err;
+        ASSERT_TRUE(plat::parse_script(token, s, err)) << token << ": " << err.message;
+        ASSERT_EQ(s.events.size(), 1u) << r.what << " recorded as " << token;
+        int keystrokes = 0;
+        s.events[0].each_keystroke([&](plat::Keystroke) { ++keystrokes; });
+        EXPECT_EQ(keystrokes, 1) << r.what << " recorded as " << token;
         EXPECT_EQ(script_codes(token), codes(r)) << r.what << " recorded as " << token;
         if (r.script) {
             EXPECT_EQ(token, r.script) << r.what;

@@ -2,16 +2,18 @@
 # A live session, typed by a person's tools into the window (xdotool, under Xvfb) or into the
 # terminal (tmux), recorded with --record and replayed headless: the replay must read the same
 # keys and make the same calls in the same order, and end on the same picture.
-#   live.sh MODE SESSION WHIRLBEAK GIFCHECK WORKDIR
+#   live.sh MODE SESSION WHIRLBEAK GIFCHECK WORKDIR [LIST_KEYS]
 #     MODE     window | terminal
 #     SESSION  extended: arrows, the editing keys and a function key
 #              help:     the help page, dismissed by a letter, by ESC and by an arrow
 #              burst:    twenty keystrokes at once, more than the keyboard buffer holds
+#              every:    every key of the key table this mode can type (LIST_KEYS lists them),
+#                        in bursts of twelve: each must be read, and replayed one place each
 #              pauses:   a bomb and keys all through its fall and burst (also --gif, checked)
 #              signal:   SIGTERM in flight: the recording is whole and replays the run so far
 # Exit 0 passed, 1 failed, 77 skipped (Xvfb cannot start here).
 set -u
-mode=$1 session=$2 bin=$3 gifcheck=$4 work=$5
+mode=$1 session=$2 bin=$3 gifcheck=$4 work=$5 list_keys=${6:-}
 source "$(dirname "$0")/../lib/x11.sh"
 source "$(dirname "$0")/../lib/tmux.sh"
 fresh_workdir
@@ -36,6 +38,8 @@ if [[ $mode == window ]]; then
     xdotool key --delay "$gap" "$@"
   }
   burst() { xdotool type --delay 0 "$1"; }
+  # burst_keys KEY...: the keys at once (xdotool's names, modifiers as shift+Tab).
+  burst_keys() { xdotool key --delay 0 "$@"; }
 else
   start_tmux "record-$session"
   cat >run.sh <<RUN
@@ -66,6 +70,17 @@ RUN
     done
   }
   burst() { tmx send-keys -t game -l "$1"; }
+  # burst_keys HEX...: the keys' bytes at once, each key's bytes as one hexadecimal string.
+  burst_keys() {
+    local bytes=() k
+    for k in "$@"; do
+      while [[ -n $k ]]; do
+        bytes+=("${k:0:2}")
+        k=${k:2}
+      done
+    done
+    tmx send-keys -t game -H "${bytes[@]}"
+  }
 fi
 
 ended() { not_running "$pid" || { [[ $mode == terminal ]] && test -s status; }; }
@@ -93,6 +108,23 @@ burst)
   type 150 Return
   burst aaaaaaaaaaKKKKKKKKKK
   # ESC may find the buffer full: it is typed again until the game reads one.
+  until ended; do
+    type 200 Escape
+  done
+  ;;
+every)
+  [[ -x $list_keys ]] || fail "no key list program given"
+  "$list_keys" "$mode" >keys.list || fail "list_keys $mode failed"
+  mapfile -t keys < <(cut -d' ' -f1 keys.list)
+  ((${#keys[@]} > 30)) || fail "only ${#keys[@]} keys listed: $(cat keys.list)"
+  type 150 Return
+  # Twelve at a time, at most 24 codes: the game reads one a frame, so a burst is read within
+  # about 1.5 s and the next finds the buffer empty. Recorded as two places for an extended key,
+  # the burst would overflow the buffer on replay.
+  for ((i = 0; i < ${#keys[@]}; i += 12)); do
+    burst_keys "${keys[@]:i:12}"
+    sleep 3
+  done
   until ended; do
     type 200 Escape
   done
@@ -134,6 +166,13 @@ recording: $(cat rec.txt)"
   cmp -s live.png replay.png || fail "the replay ends on another picture than the live run"
 fi
 grep -q '^key ' live.events || fail "the game read no key at all"
+if [[ $session == every ]]; then
+  # Each key's codes, in a row among the codes the game read.
+  read_codes=" $(grep '^key ' live.events | cut -d' ' -f2 | tr '\n' ' ')"
+  while read -r how codes; do
+    [[ $read_codes == *" $codes "* ]] || fail "the game never read $how as $codes"
+  done <keys.list
+fi
 
 if [[ $session == pauses ]]; then
   length=$(tail -n 1 live.txt | cut -d' ' -f1)

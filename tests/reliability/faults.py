@@ -204,10 +204,16 @@ def cases():
              signal=signal.SIGQUIT, check=none),
         Case("SIGPIPE", ["--wav=w.wav", "--trace=t.txt", LONG], -signal.SIGPIPE,
              signal=signal.SIGPIPE, check=none),
-        # Memory that runs out (4 million keystrokes take some 400 MB): one line, status 1.
+        # A key file of the largest size takes memory in proportion to it: 5.6 million
+        # keystrokes, eight bytes each beside the file's text.
+        Case("keys file of 16 MiB of keys", ["--keys-file=up.keys", "--trace=t.txt"], 0,
+             setup=lambda d: write(d, "up.keys", "UP\n" * ((16 << 20) // 3)),
+             check=captures_ok("script", trace="t.txt"), max_rss_mb=100),
+        # Memory that runs out (4 million keystrokes and their 16 MB of text do not fit in 48 MiB
+        # of address space, where a short run does): one line, status 1.
         Case("out of memory", ["--keys-file=esc.keys", "--trace=t.txt"], 1,
              [r"whirlbeak: out of memory"],
-             setup=lambda d: write(d, "esc.keys", "ESC\n" * 4000000), limit_memory=256 << 20, check=leaves("esc.keys")),
+             setup=lambda d: write(d, "esc.keys", "ESC\n" * 4000000), limit_memory=48 << 20, check=leaves("esc.keys")),
         # --- --fullscreen takes the usual words for yes and no, or none ------------------------
         Case("fullscreen=yes", ["--fullscreen=yes", FLIGHT], 0, check=none),
         Case("fullscreen=off", ["--fullscreen=Off", FLIGHT], 0, check=none),

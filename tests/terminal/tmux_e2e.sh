@@ -5,7 +5,7 @@
 #
 # usage: tmux_e2e.sh WHIRLBEAK SCENARIO WORKDIR
 #   play         Enter, Up, Alt+X, K, F1 (help page), a key, ESC: status 0, trace has the keys,
-#                the recording writes Alt+X as the window gives it (code:0 code:45)
+#                the recording writes Alt+X as the window gives it (scan:45)
 #   redraw       the help page, drawn as changes over the flight, looks as a whole redraw
 #                (Ctrl+L) of it does (direct colour)
 #   ctrlc-title  Ctrl+C at the title card (direct colour)
@@ -254,7 +254,7 @@ if [[ $scenario == play ]]; then
   want="13 0 72 0 45 75 0 59 120 27 "
   [[ $keys == "$want" ]] || fail "keys in the trace: '$keys', expected '$want'"
   # Alt+X is the letter key's scan code, in the recording too (never the letter's text).
-  grep -q 'code:0 code:45' "$work/record.keys" || fail "Alt+X is not code:0 code:45 in the recording: $(cat "$work/record.keys")"
+  grep -qw 'scan:45' "$work/record.keys" || fail "Alt+X is not scan:45 in the recording: $(cat "$work/record.keys")"
 fi
 if [[ $scenario == noise ]]; then
   keys=$(grep -o ' key [0-9]*$' "$work/trace.txt" | awk '{print $2}' | tr '\n' ' ')
