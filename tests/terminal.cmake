@@ -28,7 +28,7 @@ if(WHIRLBEAK_TERMINAL)
     add_library(crash_in_termkey MODULE terminal/crash_in_termkey.c)
     target_link_libraries(crash_in_termkey PRIVATE ${CMAKE_DL_LIBS})
     foreach(scenario play redraw ctrlc-title ctrlc-flight sigterm sighup sigsegv sigquit noise
-                     letters intr crash-segv crash-stack crash-fpe crash-ill crash-abort)
+                     letters intr kitty foot crash-segv crash-stack crash-fpe crash-ill crash-abort)
       add_test(NAME terminal_tmux_${scenario}
                COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/tmux_e2e.sh
                        $<TARGET_FILE:whirlbeak> ${scenario}

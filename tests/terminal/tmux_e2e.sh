@@ -20,6 +20,9 @@
 #   letters      LANG=C: national letters typed (UTF-8 у, 0x9a, a lone 0x83) are no signal:
 #                the game goes on, ESC ends it (0)
 #   intr         stty intr ^G: Ctrl+C is a key of the game, Ctrl+G ends the run as SIGINT does
+#   kitty, foot  TERM=xterm-kitty or foot inside tmux (which passes neither kitty nor sixel images
+#                on, while it gives the cells' pixel size): the picture is drawn in characters,
+#                the game plays, ESC ends it (0)
 #   crash-HOW    libtermkey crashes in flight (segv, stack, fpe, ill, abort: CRASHER, preloaded,
 #                makes it fault so on the key ~): the terminal is given back, every capture made
 #                so far is complete (trace without an end line, WAV, recording, screenshot, GIF),
@@ -64,7 +67,10 @@ record=
 lang=C.UTF-8
 stty_set=:
 preload=
+term=tmux-256color
 case $scenario in
+  kitty) term=xterm-kitty ;;
+  foot) term=foot ;;
   play) audio=auto record=--record=record.keys ;;
   crash-*)
     record="--record=record.keys --wav=w.wav --screenshot=s.png --gif=g.gif"
@@ -79,7 +85,7 @@ cat > "$work/run.sh" <<RUN
 #!/bin/sh
 cd '$work'
 ulimit -c 0
-export TERM=tmux-256color LANG=$lang COLORTERM='$colorterm'
+export TERM=$term LANG=$lang COLORTERM='$colorterm'
 [ -n "\$COLORTERM" ] || unset COLORTERM
 while [ ! -e go ]; do sleep 0.05; done
 $stty_set
@@ -224,6 +230,11 @@ case $scenario in
     [[ -e $work/status ]] && fail "Ctrl+C ended the run: status $(cat "$work/status")"
     tmx send-keys -t game C-g
     expect_status=$((128 + 2))
+    ;;
+  kitty | foot)
+    fly
+    tmx send-keys -t game Escape
+    expect_end="end esc"
     ;;
   crash-*)
     fly
