@@ -10,11 +10,14 @@ DEB_BUILD ?= build-deb
 WEB_BUILD ?= build-web
 WEB_PORT ?= 8000
 
-.PHONY: all build deps deps-check test-deps run test check sanitize soak fuzz bench clean install \
-        deb deps-deb package-check package-root screenshot web serve-web configs
+.PHONY: all build deps deps-check test-deps run test check check-fast style tidy sanitize soak fuzz \
+        bench clean install deb deps-deb package-check package-root screenshot web serve-web configs
 
+# CMake configures once (and again when CMAKE_FLAGS is given); after that the build itself runs
+# it again when a CMakeLists.txt changed.
 define compile
-	@cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null
+	@if [[ -n "$(CMAKE_FLAGS)" || ! -f $(BUILD)/CMakeCache.txt ]]; then \
+	  cmake -S . -B $(BUILD) $(CMAKE_FLAGS) >/dev/null; fi
 	@cmake --build $(BUILD) -j $(JOBS)
 endef
 
@@ -29,16 +32,22 @@ deps-check:
 test-deps:
 	@tools/install-deps.sh test
 
-build: deps-check
+# The packages are looked for again only once dpkg installed or removed something.
+deps_checked := $(BUILD)/.deps-checked
+$(deps_checked): tools/install-deps.sh $(wildcard /var/lib/dpkg/status)
+	@tools/install-deps.sh --check
+	@mkdir -p $(BUILD) && touch $@
+
+build: $(deps_checked)
 	$(compile)
 
 run: deps
 	$(compile)
 	$(BUILD)/whirlbeak $(ARGS)
 
-# Every test: the suite, then the sanitizer build, the soak, a minute of each fuzz target and
-# the Debian package's checks, in place and installed into a fresh Debian root.
-test: check sanitize soak fuzz package-check package-root configs
+# Every test: the style, the suite, then the sanitizer build, the soak, a minute of each fuzz
+# target and the Debian package's checks, in place and installed into a fresh Debian root.
+test: style check sanitize soak fuzz package-check package-root configs
 	@tools/summary.sh $(BUILD)/ctest.log
 
 # The configurations a packager may pick (window, terminal, both off) and the tree built by clang,
@@ -51,6 +60,23 @@ configs: test-deps
 check: test-deps
 	$(compile)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) 2>&1 | tee ctest.log; exit $${PIPESTATUS[0]}
+
+# The inner loop, in seconds: every test but the real-time ones and the browser page's (the
+# labels are in tests/CMakeLists.txt; `ctest -L unit` runs those that need nothing at all).
+check-fast: $(deps_checked)
+	$(compile)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE 'realtime|browser'
+
+# The sources as .clang-format lays them out, and clang-tidy's checks of .clang-tidy (about 10 s
+# on 15 cores; `make tidy` runs those alone).
+style: test-deps
+	tools/style.sh format
+	$(compile)
+	tools/style.sh tidy $(BUILD) $(JOBS)
+
+tidy: test-deps
+	$(compile)
+	tools/style.sh tidy $(BUILD) $(JOBS)
 
 sanitize: test-deps
 	tools/sanitize.sh

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backends/tables.h"
 #include "platform/input/script.h"
 #include "platform/render/hershey.h"
 #include "platform/run/backend.h"
@@ -32,7 +33,7 @@ void fuzz_options(std::string_view text) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     plat::Options o;
-    static const std::vector<plat::VideoChoice> video = plat::video_choices();
+    static const std::vector<plat::VideoChoice> video = plat::built_in_tables().video_choices();
     const plat::ParseResult r =
         plat::parse_options(static_cast<int>(args.size()), argv.data(), o, video);
     switch (r.kind) {

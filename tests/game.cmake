@@ -16,7 +16,7 @@ target_compile_definitions(test_game PRIVATE
   WHIRLBEAK_BIN="$<TARGET_FILE:whirlbeak>"
   WHIRLBEAK_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/game/golden")
 add_dependencies(test_game whirlbeak)
-gtest_discover_tests(test_game PROPERTIES LABELS game)
+whirlbeak_gtests(test_game LABELS game)
 
 # Live sessions in the window and the terminal, recorded and replayed headless.
 add_executable(gifcheck ${CMAKE_CURRENT_LIST_DIR}/support/gifcheck.cpp
@@ -34,14 +34,18 @@ endif()
 if(WHIRLBEAK_TERMINAL)
   list(APPEND record_modes terminal)
 endif()
+set(record_needs_window x11)
+set(record_needs_terminal tmux)
+# every paces its bursts by the wall clock: each must be read before the next comes.
+set(record_realtime_every REALTIME)
 foreach(mode ${record_modes})
   foreach(session extended help burst every pauses signal)
-    add_test(NAME record_${mode}_${session}
-             COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/live.sh ${mode} ${session}
-                     $<TARGET_FILE:whirlbeak> $<TARGET_FILE:gifcheck>
-                     ${CMAKE_CURRENT_BINARY_DIR}/record_${mode}_${session}
-                     $<TARGET_FILE:list_keys>)
-    set_tests_properties(record_${mode}_${session} PROPERTIES
-                         LABELS record TIMEOUT 120 SKIP_RETURN_CODE 77)
+    whirlbeak_test(NAME record_${mode}_${session} NEEDS ${record_needs_${mode}} LABELS record
+      ${record_realtime_${session}}
+      COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/record/live.sh ${mode} ${session}
+              $<TARGET_FILE:whirlbeak> $<TARGET_FILE:gifcheck>
+              ${CMAKE_CURRENT_BINARY_DIR}/record_${mode}_${session}
+              $<TARGET_FILE:list_keys>
+      PROPERTIES TIMEOUT 120)
   endforeach()
 endforeach()

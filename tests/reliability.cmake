@@ -3,66 +3,63 @@
 set(reliability_dir ${CMAKE_CURRENT_SOURCE_DIR}/reliability)
 
 foreach(case ends no-display disk-full font)
-  add_test(NAME reliability_headless_${case}
-           COMMAND bash ${reliability_dir}/headless.sh ${case} $<TARGET_FILE:whirlbeak>
-                   ${CMAKE_CURRENT_BINARY_DIR}/reliability_headless_${case})
-  set_tests_properties(reliability_headless_${case} PROPERTIES
-                       LABELS reliability TIMEOUT 120 SKIP_RETURN_CODE 77)
+  whirlbeak_test(NAME reliability_headless_${case} LABELS reliability
+    COMMAND bash ${reliability_dir}/headless.sh ${case} $<TARGET_FILE:whirlbeak>
+            ${CMAKE_CURRENT_BINARY_DIR}/reliability_headless_${case}
+    PROPERTIES TIMEOUT 120)
 endforeach()
 
 # Command lines, captures and displays as a user meets them: one table of whole runs.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 add_library(failcall MODULE ${reliability_dir}/failcall.c)
 target_link_libraries(failcall PRIVATE ${CMAKE_DL_LIBS})
-add_test(NAME reliability_cli
-         COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/cli.py $<TARGET_FILE:whirlbeak>
-                 $<TARGET_FILE:failcall> ${CMAKE_CURRENT_BINARY_DIR}/reliability_cli)
-set_tests_properties(reliability_cli PROPERTIES LABELS reliability TIMEOUT 120)
+whirlbeak_test(NAME reliability_cli LABELS reliability
+  COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/cli.py $<TARGET_FILE:whirlbeak>
+          $<TARGET_FILE:failcall> ${CMAKE_CURRENT_BINARY_DIR}/reliability_cli
+  PROPERTIES TIMEOUT 120)
 # Bad inputs and hostile surroundings: unreadable key files, a file named twice, links, pipes,
 # control characters in names, the file size limit, fatal signals.
-add_test(NAME reliability_faults
-         COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/faults.py $<TARGET_FILE:whirlbeak>
-                 ${CMAKE_CURRENT_BINARY_DIR}/reliability_faults)
-set_tests_properties(reliability_faults PROPERTIES LABELS reliability TIMEOUT 120)
+whirlbeak_test(NAME reliability_faults LABELS reliability
+  COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/faults.py $<TARGET_FILE:whirlbeak>
+          ${CMAKE_CURRENT_BINARY_DIR}/reliability_faults
+  PROPERTIES TIMEOUT 120)
 
 if(TARGET window_xclose)
   set(window_cases signals close tiny auto display-lost scale)
   if(WHIRLBEAK_SOUND)
     list(APPEND window_cases audio)  # no device, a lost device
   endif()
+  # close and tiny time their actions to the game's pauses.
+  set(realtime_close REALTIME)
+  set(realtime_tiny REALTIME)
   foreach(case ${window_cases})
-    add_test(NAME reliability_window_${case}
-             COMMAND bash ${reliability_dir}/window.sh ${case} $<TARGET_FILE:whirlbeak>
-                     $<TARGET_FILE:window_xclose>
-                     ${CMAKE_CURRENT_BINARY_DIR}/reliability_window_${case})
-    set_tests_properties(reliability_window_${case} PROPERTIES
-                         LABELS reliability TIMEOUT 180 SKIP_RETURN_CODE 77)
+    whirlbeak_test(NAME reliability_window_${case} NEEDS x11 LABELS reliability
+      ${realtime_${case}}
+      COMMAND bash ${reliability_dir}/window.sh ${case} $<TARGET_FILE:whirlbeak>
+              $<TARGET_FILE:window_xclose> ${CMAKE_CURRENT_BINARY_DIR}/reliability_window_${case}
+      PROPERTIES TIMEOUT 180)
   endforeach()
-  # These two time their actions to the game's pauses: kept apart from the other real-time runs.
-  set_tests_properties(reliability_window_close reliability_window_tiny PROPERTIES
-                       RESOURCE_LOCK window_e2e_cpu)
 endif()
 
 # A key script typed at a terminal (a headless run: any build).
-add_test(NAME reliability_pty_keys-typed
-         COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/pty.py keys-typed $<TARGET_FILE:whirlbeak>
-                 ${CMAKE_CURRENT_BINARY_DIR}/reliability_pty_keys-typed)
-set_tests_properties(reliability_pty_keys-typed PROPERTIES LABELS reliability TIMEOUT 60)
+whirlbeak_test(NAME reliability_pty_keys-typed NEEDS pty LABELS reliability
+  COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/pty.py keys-typed $<TARGET_FILE:whirlbeak>
+          ${CMAKE_CURRENT_BINARY_DIR}/reliability_pty_keys-typed
+  PROPERTIES TIMEOUT 60)
 if(WHIRLBEAK_TERMINAL)
   # Terminals that stop reading, go away without a SIGHUP, lose the screen, cannot place text.
   foreach(case stall stall-quit hangup deaf dumb)
-    add_test(NAME reliability_pty_${case}
-             COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/pty.py ${case} $<TARGET_FILE:whirlbeak>
-                     ${CMAKE_CURRENT_BINARY_DIR}/reliability_pty_${case})
-    set_tests_properties(reliability_pty_${case} PROPERTIES LABELS reliability TIMEOUT 120)
+    whirlbeak_test(NAME reliability_pty_${case} NEEDS pty LABELS reliability
+      COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/pty.py ${case} $<TARGET_FILE:whirlbeak>
+              ${CMAKE_CURRENT_BINARY_DIR}/reliability_pty_${case}
+      PROPERTIES TIMEOUT 120)
   endforeach()
 endif()
 if(WHIRLBEAK_TERMINAL AND TMUX_PROGRAM)
   foreach(case ends tiny auto job-control)
-    add_test(NAME reliability_terminal_${case}
-             COMMAND bash ${reliability_dir}/terminal.sh ${case} $<TARGET_FILE:whirlbeak>
-                     ${CMAKE_CURRENT_BINARY_DIR}/reliability_terminal_${case})
-    set_tests_properties(reliability_terminal_${case} PROPERTIES
-                         LABELS reliability TIMEOUT 120 SKIP_RETURN_CODE 77)
+    whirlbeak_test(NAME reliability_terminal_${case} NEEDS tmux LABELS reliability
+      COMMAND bash ${reliability_dir}/terminal.sh ${case} $<TARGET_FILE:whirlbeak>
+              ${CMAKE_CURRENT_BINARY_DIR}/reliability_terminal_${case}
+      PROPERTIES TIMEOUT 120)
   endforeach()
 endif()

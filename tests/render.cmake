@@ -8,4 +8,4 @@ add_executable(test_render
 target_link_libraries(test_render PRIVATE whirlbeak_render GTest::gtest_main)
 target_compile_definitions(test_render PRIVATE
   WHIRLBEAK_FONT_DIR="/usr/share/hershey-fonts")
-gtest_discover_tests(test_render)
+whirlbeak_gtests(test_render)

@@ -5,7 +5,7 @@ if(WHIRLBEAK_TERMINAL)
     terminal/test_terminal_picture.cpp)
   target_link_libraries(test_terminal PRIVATE whirlbeak_platform PkgConfig::CHAFA PkgConfig::TERMKEY
                         GTest::gtest_main)
-  gtest_discover_tests(test_terminal)
+  whirlbeak_gtests(test_terminal)
   target_sources(test_key_table PRIVATE terminal/key_table_terminal.cpp)
   target_link_libraries(test_key_table PRIVATE whirlbeak_backend_terminal)
 
@@ -20,7 +20,7 @@ if(WHIRLBEAK_TERMINAL)
     WHIRLBEAK_BIN="$<TARGET_FILE:whirlbeak>"
     WHIRLBEAK_GOLDEN_DIR="${CMAKE_CURRENT_LIST_DIR}/game/golden")
   add_dependencies(test_terminal_screen whirlbeak)
-  gtest_discover_tests(test_terminal_screen)
+  whirlbeak_gtests(test_terminal_screen)
 
   find_program(TMUX_PROGRAM tmux)
   if(TMUX_PROGRAM)
@@ -29,17 +29,17 @@ if(WHIRLBEAK_TERMINAL)
     target_link_libraries(crash_in_termkey PRIVATE ${CMAKE_DL_LIBS})
     foreach(scenario play redraw ctrlc-title ctrlc-flight sigterm sighup sigsegv sigquit noise
                      letters intr kitty foot crash-segv crash-stack crash-fpe crash-ill crash-abort)
-      add_test(NAME terminal_tmux_${scenario}
-               COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/tmux_e2e.sh
-                       $<TARGET_FILE:whirlbeak> ${scenario}
-                       ${CMAKE_CURRENT_BINARY_DIR}/terminal_tmux_${scenario}
-                       $<TARGET_FILE:crash_in_termkey>)
-      set_tests_properties(terminal_tmux_${scenario} PROPERTIES TIMEOUT 90)
+      whirlbeak_test(NAME terminal_tmux_${scenario} NEEDS tmux
+        COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/tmux_e2e.sh
+                $<TARGET_FILE:whirlbeak> ${scenario}
+                ${CMAKE_CURRENT_BINARY_DIR}/terminal_tmux_${scenario}
+                $<TARGET_FILE:crash_in_termkey>
+        PROPERTIES TIMEOUT 90)
     endforeach()
-    add_test(NAME terminal_tmux_signals
-             COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/tmux_signals.sh
-                     $<TARGET_FILE:whirlbeak> ${CMAKE_CURRENT_BINARY_DIR}/terminal_tmux_signals)
-    set_tests_properties(terminal_tmux_signals PROPERTIES TIMEOUT 240)
+    whirlbeak_test(NAME terminal_tmux_signals NEEDS tmux
+      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/tmux_signals.sh
+              $<TARGET_FILE:whirlbeak> ${CMAKE_CURRENT_BINARY_DIR}/terminal_tmux_signals
+      PROPERTIES TIMEOUT 240)
   else()
     message(WARNING "tmux not found: the terminal end-to-end tests are left out")
   endif()

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "platform/capture/wav.h"
 #include "platform/render/palette.h"
 #include "png_reader.h"
+#include "tests/support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -34,25 +34,18 @@ bool decode_png(const std::vector<std::uint8_t>& data, std::vector<std::uint8_t>
     return true;
 }
 
-class Dir : public ::testing::Test {
+// A scratch folder whose files are read as bytes.
+class Dir : public ScratchDir {
   protected:
-    void SetUp() override {
-        std::string tmpl = (fs::temp_directory_path() / "whirlbeak-core-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(tmpl.data()), nullptr);
-        dir_ = tmpl;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string at(const char* name) const { return (dir_ / name).string(); }
     std::vector<std::string> entries() const {
         std::vector<std::string> out;
         for (const auto& e : fs::directory_iterator(dir_)) out.push_back(e.path().filename());
         return out;
     }
     static std::vector<std::uint8_t> slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const std::string bytes = ScratchDir::slurp(path);
+        return {bytes.begin(), bytes.end()};
     }
-    fs::path dir_;
 };
 
 // ---- AtomicFile ----

@@ -11,6 +11,7 @@
 #include "platform/render/palette.h"
 #include "tests/support/gif_read.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/test_case.h"
 
 namespace {
 
@@ -31,8 +32,7 @@ std::vector<std::uint8_t> pixels(const plat::Page& p) {
 
 using GifTest = ScratchDir;
 
-struct Timeline {
-    const char* name;
+struct Timeline : wbt::NamedCase {
     std::vector<std::pair<double, int>> shows;  // time in ms, picture
     double end_ms;
     int final_picture;
@@ -91,8 +91,7 @@ TEST_P(GifTimeline, FramesShowThePicturesForTheirTime) {
     EXPECT_EQ(m.total_cs(), std::llround(tl.end_ms / 10));
 }
 
-INSTANTIATE_TEST_SUITE_P(Gif, GifTimeline, ::testing::ValuesIn(kTimelines),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gif, GifTimeline, ::testing::ValuesIn(kTimelines), wbt::case_name);
 
 TEST_F(GifTest, ALoopingGifOfTheSixteenColoursWithTheSameBytesEveryTime) {
     std::string bytes[2];

@@ -165,7 +165,7 @@ TEST(Options, RejectsBadCommandLinesWithOneLine) {
 
 // Every message shows what the user wrote as it is (UTF-8 included), but its control characters
 // and the bytes that are not UTF-8 as \xNN: one line that cannot drive the terminal.
-TEST(ErrorLine, EscapesControlCharactersAndInvalidBytesOnly) {
+TEST(ErrorLine, EscapesControlAndInvisibleCharactersAndInvalidBytesOnly) {
     const struct {
         const char* text;
         const char* line;
@@ -175,7 +175,15 @@ TEST(ErrorLine, EscapesControlCharactersAndInvalidBytesOnly) {
          "whirlbeak: \xF0\x9F\x9A\x81 \xE2\x82\xAC \xF4\x8F\xBF\xBF"},
         {"a\x1b[31m\nb\x7f", "whirlbeak: a\\x1b[31m\\x0ab\\x7f"},
         {"csi \xC2\x9B", "whirlbeak: csi \\xc2\\x9b"},  // C1 controls too
-        {"nbsp\xC2\xA0", "whirlbeak: nbsp\xC2\xA0"},
+        // Characters that show nothing or reorder the line: a no-break space, a byte-order mark
+        // within the text, a right-to-left override, a line separator, a zero-width space.
+        {"nbsp\xC2\xA0", "whirlbeak: nbsp\\xc2\\xa0"},
+        {"bom \xEF\xBB\xBF"
+         "ESC",
+         "whirlbeak: bom \\xef\\xbb\\xbfESC"},
+        {"a\xE2\x80\xAEgnp.exe", "whirlbeak: a\\xe2\\x80\\xaegnp.exe"},
+        {"one\xE2\x80\xA8two", "whirlbeak: one\\xe2\\x80\\xa8two"},
+        {"zero\xE2\x80\x8Bwidth", "whirlbeak: zero\\xe2\\x80\\x8bwidth"},
         {"latin-1 caf\xE9", "whirlbeak: latin-1 caf\\xe9"},
         {"cut \xE2\x82", "whirlbeak: cut \\xe2\\x82"},
         {"overlong \xC0\xAF \xE0\x80\xAF", "whirlbeak: overlong \\xc0\\xaf \\xe0\\x80\\xaf"},

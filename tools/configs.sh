@@ -23,6 +23,6 @@ for c in "${configs[@]}"; do
     "${flags[@]}" >/dev/null
   cmake --build "$dir" -j "$jobs" >"$dir.log" 2>&1 || { tail -n 30 "$dir.log"; exit 1; }
   # The backends' own suites run in the full build; the browser's too.
-  (cd "$dir" && ctest -j "$jobs" --output-on-failure -E 'window|terminal|tmux|pty|sound|record|^web')
+  (cd "$dir" && ctest -j "$jobs" --output-on-failure -L '^unit$')
   echo "== $name: $((SECONDS - start)) s"
 done

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/backends/tables.h"
 #include "platform/run/clock.h"
 #include "platform/sound/speaker.h"
 
@@ -27,7 +28,7 @@ int main(int argc, char** argv) {
     plat::wall_reset();
     const double epoch_ms =
         std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
-    const plat::SinkEntry* sink = plat::find_sound_sink("sdl");
+    const plat::SinkEntry* sink = plat::built_in_tables().find_sink("sdl");
     if (!sink) {
         std::fprintf(stderr, "bench_speaker_engine: built without the SDL sound sink\n");
         return 3;

@@ -1,10 +1,8 @@
 // The tables of the backends and sound sinks built in. The list comes from the build (each
 // folder's whirlbeak_backend() or whirlbeak_sound_sink() line), the entries from the folders.
-#include <string>
-#include <vector>
+#include "platform/backends/tables.h"
 
-#include "platform/run/backend.h"
-#include "platform/sound/speaker.h"
+#include <iterator>
 
 namespace plat {
 
@@ -33,36 +31,12 @@ const SinkEntry* const kSinks[] = {
 #undef WHIRLBEAK_SOUND_SINK
     nullptr};
 
-template <class Entry, std::size_t N>
-const Entry* find(const Entry* const (&table)[N], std::string_view name) {
-    for (std::size_t i = 0; i + 1 < N; ++i)
-        if (table[i]->name == name) return table[i];
-    return nullptr;
-}
-
 }  // namespace
 
-std::span<const BackendEntry* const> backends() {
-    return {kBackends, std::size(kBackends) - 1};
-}
-
-const BackendEntry* find_backend(std::string_view name) {
-    return find(kBackends, name);
-}
-
-std::vector<VideoChoice> video_choices() {
-    std::vector<VideoChoice> out;
-    for (const BackendEntry* b : backends())
-        out.push_back({b->name, b->auto_help ? b->auto_help : ""});
-    return out;
-}
-
-std::span<const SinkEntry* const> sound_sinks() {
-    return {kSinks, std::size(kSinks) - 1};
-}
-
-const SinkEntry* find_sound_sink(std::string_view name) {
-    return find(kSinks, name);
+const BackendTables& built_in_tables() {
+    static const BackendTables tables{{kBackends, std::size(kBackends) - 1},
+                                      {kSinks, std::size(kSinks) - 1}};
+    return tables;
 }
 
 }  // namespace plat

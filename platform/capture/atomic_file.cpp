@@ -1,6 +1,7 @@
 #include "platform/capture/atomic_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <ctime>
 #include <vector>
+
+#include "platform/capture/no_sigpipe.h"
 
 namespace plat {
 namespace {
@@ -38,11 +41,13 @@ void forget(const char* tmp) {
 void (*g_reader_wait_notice)(const std::string& path) = nullptr;
 bool (*g_reader_wait_stop)() = nullptr;
 
-// Opens a pipe for writing without blocking while it has a reader; else says so once and waits
-// for one, looking again every 20 ms, until a reader comes or the wait is asked to stop (-1 with
-// errno EINTR). A blocking open would miss a stop signal that came just before it began.
-int open_pipe(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+// Opens the pipe name in dir for writing without blocking while it has a reader; else says so
+// once and waits for one, looking again every 20 ms, until a reader comes or the wait is asked to
+// stop (-1 with errno EINTR). A blocking open would miss a stop signal that came just before it
+// began.
+int open_pipe(int dir, const std::string& name, int flags, const std::string& path) {
+    auto try_open = [&] { return ::openat(dir, name.c_str(), O_WRONLY | O_NONBLOCK | flags); };
+    int fd = try_open();
     if (fd < 0 && errno == ENXIO) {
         if (g_reader_wait_notice) g_reader_wait_notice(path);
         const struct timespec pause = {0, 20'000'000};
@@ -52,7 +57,7 @@ int open_pipe(const std::string& path) {
                 return -1;
             }
             ::nanosleep(&pause, nullptr);
-            fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            fd = try_open();
         }
     }
     if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -76,24 +81,100 @@ class SignalsHeld {
     sigset_t old_;
 };
 
-// The file a path names, through symbolic links: the path itself when it is none (or does not
-// exist), else the end of its chain of links, which need not exist yet.
-std::string resolved(const std::string& path) {
-    std::string at = path;
-    for (int hops = 0; hops < 40; ++hops) {
-        struct stat st {};
-        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return at;
-        char buf[PATH_MAX];
-        const ssize_t n = ::readlink(at.c_str(), buf, sizeof buf - 1);
-        if (n <= 0) return at;
-        const std::string link(buf, static_cast<std::size_t>(n));
-        const std::size_t slash = at.rfind('/');
-        at = link[0] == '/' || slash == std::string::npos ? link : at.substr(0, slash + 1) + link;
+// The path without empty and "." parts: "/dev//./stdout" is "/dev/stdout".
+std::string lexical(const std::string& path) {
+    std::string out = path[0] == '/' ? "/" : "";
+    for (std::size_t i = 0; i <= path.size();) {
+        std::size_t j = path.find('/', i);
+        if (j == std::string::npos) j = path.size();
+        const std::string part = path.substr(i, j - i);
+        if (!part.empty() && part != ".") {
+            if (!out.empty() && out.back() != '/') out += '/';
+            out += part;
+        }
+        i = j + 1;
     }
-    return at;
+    return out;
+}
+
+// The descriptor of ours that path names (/dev/stdout, /dev/stderr, /dev/stdin, /dev/fd/N,
+// /proc/self/fd/N, /proc/thread-self/fd/N, /proc/PID/fd/N with our PID), or -1.
+int descriptor_named(const std::string& path) {
+    const std::string p = lexical(path);
+    if (p == "/dev/stdin") return 0;
+    if (p == "/dev/stdout") return 1;
+    if (p == "/dev/stderr") return 2;
+    const std::string folders[] = {"/dev/fd/", "/proc/self/fd/", "/proc/thread-self/fd/",
+                                   "/proc/" + std::to_string(::getpid()) + "/fd/"};
+    for (const std::string& folder : folders) {
+        if (p.size() <= folder.size() || p.compare(0, folder.size(), folder) != 0) continue;
+        const std::string n = p.substr(folder.size());
+        if (n.size() > 9 || n.find_first_not_of("0123456789") != std::string::npos) return -1;
+        return std::stoi(n);
+    }
+    return -1;
+}
+
+// The standard descriptors that were closed when we started (bit n for descriptor n).
+unsigned g_closed_at_start = 0;
+
+// The descriptor of ours that name in the folder dir names, when dir is /dev or a folder of our
+// descriptors however it was spelt, or -1.
+int descriptor_in(int dir, const std::string& name) {
+    struct stat here {};
+    if (::fstat(dir, &here) != 0) return -1;
+    for (const char* folder : {"/dev", "/proc/self/fd", "/proc/thread-self/fd"}) {
+        struct stat st {};
+        if (::stat(folder, &st) == 0 && st.st_dev == here.st_dev && st.st_ino == here.st_ino)
+            return descriptor_named(std::string(folder) + "/" + name);
+    }
+    return -1;
+}
+
+// Six letters or digits for a temporary file's name.
+std::string random_suffix() {
+    static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[6];
+    if (::getentropy(bytes, sizeof bytes) != 0) {
+        struct timespec t {};
+        ::clock_gettime(CLOCK_REALTIME, &t);
+        static unsigned long count = 0;
+        unsigned long x = static_cast<unsigned long>(t.tv_nsec) ^
+                          (static_cast<unsigned long>(::getpid()) << 20) ^ (++count * 7919);
+        for (unsigned char& b : bytes) {
+            b = static_cast<unsigned char>(x);
+            x = x * 6364136223846793005ul + 1442695040888963407ul;
+            b ^= static_cast<unsigned char>(x >> 40);
+        }
+    }
+    std::string out;
+    for (unsigned char b : bytes) out += chars[b % (sizeof chars - 1)];
+    return out;
+}
+
+mode_t ordinary_mode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
 }
 
 }  // namespace
+
+bool closed_at_start(int fd) {
+    return fd >= 0 && fd <= 2 && (g_closed_at_start & (1u << fd));
+}
+
+void open_closed_standard_descriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        g_closed_at_start |= 1u << fd;
+        const int null = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (null >= 0 && null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
+}
 
 void set_reader_wait_notice(void (*notice)(const std::string& path)) {
     g_reader_wait_notice = notice;
@@ -113,65 +194,166 @@ AtomicFile::~AtomicFile() {
 }
 
 bool AtomicFile::open(const std::string& path, std::string& err) {
+    return open_target(path, false, err);
+}
+
+bool AtomicFile::can_open(const std::string& path, std::string& err) {
+    AtomicFile f;
+    return f.open_target(path, true, err);
+}
+
+bool AtomicFile::open_target(const std::string& path, bool probe, std::string& err) {
     abandon();
     path_ = path;
     failed_ = false;
     errno_ = 0;
+    seekable_ = pipe_ = false;
+    base_ = 0;
+    end_ = -1;
     auto fail = [&](int e) {
-        err = "cannot create " + path + ": " + std::strerror(e);
+        err = e == EINTR && g_reader_wait_stop && g_reader_wait_stop()
+                  ? "cannot write " + path + ": the wait for a reader was stopped"
+                  : "cannot create " + path + ": " + std::strerror(e);
+        abandon();
         return false;
     };
     if (path.empty()) return fail(ENOENT);
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
-    if (exists && !S_ISREG(st.st_mode)) {
-        // A device or a pipe (/dev/null, /dev/stdout): written in place, never renamed over.
-        const int fd =
-            S_ISFIFO(st.st_mode) ? open_pipe(path) : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0) return fail(errno);
-        f_ = ::fdopen(fd, "wb");
-        if (!f_) {
-            const int e = errno;
-            ::close(fd);
-            return fail(e);
+
+    // A descriptor of ours (the shell's redirection of standard output): written where it
+    // stands, through a copy of the descriptor, which shares its offset and its O_APPEND.
+    auto descriptor = [&](int n) {
+        if (closed_at_start(n)) return fail(EBADF);
+        const int flags = ::fcntl(n, F_GETFL);
+        if (flags < 0 || (flags & O_ACCMODE) == O_RDONLY) return fail(EBADF);
+        if (probe) {
+            abandon();
+            return true;
         }
-        direct_ = true;
-        seekable_ = ::lseek(::fileno(f_), 0, SEEK_CUR) >= 0;
-        return true;
+        const int fd = ::fcntl(n, F_DUPFD_CLOEXEC, 3);
+        if (fd < 0) return fail(errno);
+        struct stat st {};
+        ::fstat(fd, &st);
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        seekable_ = at >= 0 && !(S_ISREG(st.st_mode) && (flags & O_APPEND));
+        base_ = S_ISREG(st.st_mode) && at > 0 ? static_cast<long>(at) : 0;
+        pipe_ = S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode);
+        return open_in_place(fd) || fail(errno);
+    };
+    if (const int n = descriptor_named(path); n >= 0) return descriptor(n);
+
+    // The folder as named, opened by the kernel (which follows its links, with its
+    // protections); the name in it is looked at, created and renamed over, never followed by us.
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    name_ = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name_.empty() || name_ == "." || name_ == "..") {
+        struct stat st {};
+        return fail(::stat(path.c_str(), &st) != 0 ? errno
+                    : S_ISDIR(st.st_mode)          ? EISDIR
+                                                   : ENOTDIR);
+    }
+    dir_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (dir_ < 0) return fail(errno);
+    // The same names spelt another way ("/dev/../dev/stdout", "stdout" in /dev): never the
+    // system's link replaced by a file.
+    if (const int n = descriptor_in(dir_, name_); n >= 0) return descriptor(n);
+
+    struct stat st {};
+    const bool exists = ::fstatat(dir_, name_.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT) return fail(errno);
+    mode_t mode = ordinary_mode();
+    if (exists) {
+        // What a symbolic link leads to, as the kernel finds it: a link it will not follow (a
+        // link of another's in a sticky folder, with fs.protected_symlinks) is refused here.
+        const bool link = S_ISLNK(st.st_mode);
+        struct stat to = st;
+        if (link && ::fstatat(dir_, name_.c_str(), &to, 0) != 0) {
+            if (errno != ENOENT) return fail(errno);
+            to.st_mode = 0;  // a link that leads nowhere is replaced like any other
+        }
+        if (S_ISDIR(to.st_mode)) return fail(EISDIR);
+        // A sticky folder anyone may write in (/tmp): what another user put there, neither we
+        // nor the folder's owner, is no place to write into; its link or FIFO is refused, as
+        // the system refuses them with fs.protected_symlinks and fs.protected_fifos on.
+        struct stat ds {};
+        const uid_t me = ::geteuid();
+        const bool sticky = ::fstat(dir_, &ds) == 0 && (ds.st_mode & S_ISVTX);
+        const bool planted =
+            sticky && (ds.st_mode & S_IWOTH) && st.st_uid != me && st.st_uid != ds.st_uid;
+        if (to.st_mode != 0 && !S_ISREG(to.st_mode)) {
+            if (planted && (link || S_ISFIFO(to.st_mode))) return fail(EACCES);
+            // A device or a pipe (/dev/null, a FIFO): written in place, never renamed over.
+            if (probe)
+                return ::faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) == 0 || fail(errno);
+            const int nofollow = link ? 0 : O_NOFOLLOW;
+            const int fd =
+                S_ISFIFO(to.st_mode)
+                    ? open_pipe(dir_, name_, O_CLOEXEC | nofollow, path)
+                    : ::openat(dir_, name_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | nofollow);
+            if (fd < 0) return fail(errno);
+            pipe_ = S_ISFIFO(to.st_mode) || S_ISSOCK(to.st_mode);
+            seekable_ = ::lseek(fd, 0, SEEK_CUR) >= 0;
+            return open_in_place(fd) || fail(errno);
+        }
+        if (!link) {
+            // A file we may not write (mode 0444) is refused, as the shell's "> file" is.
+            if (::faccessat(dir_, name_.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+            mode = st.st_mode & 07777;
+        }
+        // In a sticky folder (/tmp) only the owner of a name may rename over it.
+        if (sticky && me != 0 && st.st_uid != me && ds.st_uid != me) return fail(EPERM);
     }
 
-    target_ = resolved(path);
-    std::string tmpl = target_ + ".XXXXXX";
-    tmp_.reserve(tmpl.size());  // no allocation while the signals are held
-    SignalsHeld held;
-    const int fd = ::mkstemp(tmpl.data());
-    if (fd < 0) return fail(errno);
-    // mkstemp makes the file private; give it the mode of the file it replaces, or the one an
-    // ordinary new file would get.
-    mode_t mode = st.st_mode & 07777;
-    if (!exists) {
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        mode = 0666 & ~mask;
+    int fd = -1;
+    for (int tries = 0; tries < 100 && fd < 0; ++tries) {
+        std::string tmp_name = name_ + "." + random_suffix();
+        std::string tmp = path.substr(0, slash == std::string::npos ? 0 : slash + 1) + tmp_name;
+        SignalsHeld held;
+        fd = ::openat(dir_, tmp_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+        if (fd < 0 && errno != EEXIST) return fail(errno);
+        if (fd < 0) continue;
+        tmp_name_ = std::move(tmp_name);
+        tmp_ = std::move(tmp);
+        remember(tmp_.c_str());
     }
+    if (fd < 0) return fail(EEXIST);
+    // Made private; given the mode of the file it replaces, or the one an ordinary new file
+    // would get.
     ::fchmod(fd, mode);
+    if (probe) {
+        ::close(fd);
+        abandon();
+        return true;
+    }
     f_ = ::fdopen(fd, "wb");
     if (!f_) {
         const int e = errno;
         ::close(fd);
-        ::unlink(tmpl.c_str());
         return fail(e);
     }
-    tmp_ = tmpl;
-    remember(tmp_.c_str());
     seekable_ = true;
+    return true;
+}
+
+bool AtomicFile::open_in_place(int fd) {
+    if (dir_ >= 0) ::close(dir_);
+    dir_ = -1;
+    f_ = ::fdopen(fd, "wb");
+    if (!f_) {
+        const int e = errno;
+        ::close(fd);
+        errno = e;
+        return false;
+    }
+    direct_ = true;
     return true;
 }
 
 void AtomicFile::write(const void* data, std::size_t n) {
     if (!f_ || failed_ || n == 0) return;
-    if (std::fwrite(data, 1, n, f_) != n) {
+    auto put = [&] { return std::fwrite(data, 1, n, f_); };
+    if ((pipe_ ? without_sigpipe(put) : put()) != n) {
         failed_ = true;
         errno_ = errno ? errno : EIO;
     }
@@ -179,7 +361,9 @@ void AtomicFile::write(const void* data, std::size_t n) {
 
 void AtomicFile::seek(long offset) {
     if (!f_ || failed_) return;
-    if (std::fseek(f_, offset, SEEK_SET) != 0) {
+    // In place, the end of what was written is where the descriptor is left at the end.
+    if (direct_ && end_ < 0) end_ = std::ftell(f_);
+    if (std::fseek(f_, base_ + offset, SEEK_SET) != 0) {
         failed_ = true;
         errno_ = errno ? errno : EIO;
     }
@@ -225,38 +409,46 @@ bool AtomicFile::commit(std::string& err) {
         return false;
     }
     int e = failed_ ? errno_ : 0;
-    if (!e && std::fflush(f_) != 0) e = errno ? errno : EIO;
+    if (!e && end_ >= 0 && std::fseek(f_, std::max(end_, std::ftell(f_)), SEEK_SET) != 0)
+        e = errno ? errno : EIO;
+    auto flush = [&] { return std::fflush(f_); };
+    if (!e && (pipe_ ? without_sigpipe(flush) : flush()) != 0) e = errno ? errno : EIO;
     if (!e && !direct_ && ::fsync(::fileno(f_)) != 0) e = errno;
-    if (std::fclose(f_) != 0 && !e) e = errno ? errno : EIO;
+    auto close = [&] { return std::fclose(f_); };
+    if ((pipe_ ? without_sigpipe(close) : close()) != 0 && !e) e = errno ? errno : EIO;
     f_ = nullptr;
     if (direct_) {
         direct_ = false;
         if (e) err = "cannot write " + path_ + ": " + std::strerror(e);
         return e == 0;
     }
-    if (!e && std::rename(tmp_.c_str(), target_.c_str()) != 0) e = errno;
+    if (!e && ::renameat(dir_, tmp_name_.c_str(), dir_, name_.c_str()) != 0) e = errno;
     forget(tmp_.c_str());
+    if (e) ::unlinkat(dir_, tmp_name_.c_str(), 0);
+    tmp_.clear();
+    ::close(dir_);
+    dir_ = -1;
     if (e) {
-        ::unlink(tmp_.c_str());
-        tmp_.clear();
         err = "cannot write " + path_ + ": " + std::strerror(e);
         return false;
     }
-    tmp_.clear();
     return true;
 }
 
 void AtomicFile::abandon() {
     if (f_) {
-        std::fclose(f_);
+        auto close = [&] { return std::fclose(f_); };
+        pipe_ ? without_sigpipe(close) : close();
         f_ = nullptr;
     }
     direct_ = false;
     if (!tmp_.empty()) {
         forget(tmp_.c_str());
-        ::unlink(tmp_.c_str());
+        ::unlinkat(dir_, tmp_name_.c_str(), 0);
         tmp_.clear();
     }
+    if (dir_ >= 0) ::close(dir_);
+    dir_ = -1;
 }
 
 }  // namespace plat

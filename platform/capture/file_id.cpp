@@ -10,7 +10,7 @@ namespace {
 // Where a path leads: the file itself when it exists (device and inode), else the resolved
 // folder and the name in it.
 struct FileId {
-    bool exists = false, regular = false;
+    bool exists = false, shared = false;
     dev_t dev = 0;
     ino_t ino = 0;
     std::string where;
@@ -21,7 +21,8 @@ FileId file_id(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) {
         id.exists = true;
-        id.regular = S_ISREG(st.st_mode);
+        // A device (/dev/null) may take several outputs; a file or a pipe takes one.
+        id.shared = S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
         id.dev = st.st_dev;
         id.ino = st.st_ino;
         return id;
@@ -42,7 +43,7 @@ bool named_once(const std::vector<NamedFile>& files, std::size_t repeatable, std
     for (std::size_t i = 0; i < files.size() && i < repeatable; ++i) {
         for (std::size_t j = i + 1; j < files.size(); ++j) {
             const FileId &a = ids[i], &b = ids[j];
-            const bool same = a.exists ? b.exists && a.dev == b.dev && a.ino == b.ino && a.regular
+            const bool same = a.exists ? b.exists && a.dev == b.dev && a.ino == b.ino && !a.shared
                                        : !b.exists && a.where == b.where;
             if (!same) continue;
             err = files[i].by + " and " + files[j].by + " name the same file " + files[j].path +

@@ -14,8 +14,9 @@ namespace plat {
 constexpr std::size_t kMaxJhfBytes = 1 << 20;
 
 // Reads and parses the regular file at path; nothing when it is missing, unreadable, too large
-// or malformed.
-std::optional<StrokeFont> load_jhf_file(const std::string& path);
+// or malformed. A file that is there but cannot be opened sets *why (when empty) to its path and
+// the reason ("...: Too many open files").
+std::optional<StrokeFont> load_jhf_file(const std::string& path, std::string* why = nullptr);
 
 struct LoadedFont {
     std::unique_ptr<StrokeFont> font;  // null when none loaded

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "platform/backends/tables.h"
 #include "platform/dos/font_file.h"
 #include "platform/dos/graphics_binding.h"
 #include "platform/dos/heap.h"
@@ -42,7 +43,7 @@ void initgraph(std::int16_t*, std::int16_t*, const char* pathtodriver) {
     plat::GraphicsState& g = state();
     if (g.screen != nullptr) return;
     g.tried = true;
-    g.screen = plat::Run::current().open_graphics();
+    g.screen = plat::Run::current().open_graphics(plat::built_in_tables());
     g.failed = g.screen == nullptr;
     if (g.failed) return;
     // The stroked font is looked for where the driver would be (an empty path is the current

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/backends/tables.h"
 #include "platform/dos/heap.h"
 #include "platform/dos/start.h"
 #include "platform/run/run.h"
@@ -11,7 +12,7 @@
 namespace plat {
 
 void start(int argc, char** argv) {
-    plat::Run::current().start(argc, argv);
+    plat::Run::current().start(argc, argv, plat::built_in_tables());
 }
 
 }  // namespace plat

@@ -1,8 +1,9 @@
 // The one narrow interface between the platform services and what shows the picture and reads
-// the keys, and the table of the backends this build holds. Each backend lives in a folder of its
-// own below platform/backends/, defines its BackendEntry there and names it with
-// whirlbeak_backend() in that folder's CMakeLists.txt; platform/backends/CMakeLists.txt lists the
-// folders, in the order --video=auto tries them.
+// the keys, and the tables of the backends and sound sinks this build holds. Each backend lives
+// in a folder of its own below platform/backends/, defines its BackendEntry there and names it
+// with whirlbeak_backend() in that folder's CMakeLists.txt; platform/backends/CMakeLists.txt
+// lists the folders, in the order --video=auto tries them, and makes the tables
+// (platform/backends/tables.h), which the calls of platform/dos/ hand to the run.
 #pragma once
 
 #include <functional>
@@ -10,10 +11,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/input/keybuffer.h"
 #include "platform/render/screen.h"
 #include "platform/run/options.h"
+#include "platform/sound/speaker.h"
 
 namespace plat {
 
@@ -76,10 +79,16 @@ struct BackendEntry {
     bool script_on_game_clock = false;
 };
 
-// Every backend built in, in the order --video=auto tries them.
-std::span<const BackendEntry* const> backends();
-const BackendEntry* find_backend(std::string_view name);
-// The --video modes for the command line: every backend's name, and auto.
-std::vector<VideoChoice> video_choices();
+// Every backend built in, in the order --video=auto tries them, and every sound sink, in the
+// order they are tried.
+struct BackendTables {
+    std::span<const BackendEntry* const> backends;
+    std::span<const SinkEntry* const> sinks;
+
+    const BackendEntry* find_backend(std::string_view name) const;
+    const SinkEntry* find_sink(std::string_view name) const;
+    // The --video modes for the command line: every backend's name, and auto.
+    std::vector<VideoChoice> video_choices() const;
+};
 
 }  // namespace plat

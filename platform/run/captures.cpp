@@ -7,12 +7,8 @@ namespace plat {
 
 bool Captures::open(const Options& options, const Script& script, bool integer_times,
                     sound::Timeline& tones, std::string& err) {
-    auto creatable = [&](const std::string& path) {
-        AtomicFile f;
-        if (!f.open(path, err)) return false;
-        f.abandon();
-        return true;
-    };
+    // Checked without opening: a FIFO's first reader must get the picture, not an early end.
+    auto creatable = [&](const std::string& path) { return AtomicFile::can_open(path, err); };
     if (options.screenshot && !creatable(*options.screenshot)) return false;
     for (const ScriptEvent& e : script.events)
         if (e.kind == ScriptEvent::shot && !creatable(std::string(e.file))) return false;

@@ -206,6 +206,37 @@ std::size_t utf8_length(const std::string& s, std::size_t i) {
     return n;
 }
 
+// The character of the valid n-byte UTF-8 sequence at s[i].
+char32_t code_point(const std::string& s, std::size_t i, std::size_t n) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    if (n == 1) return at(i);
+    char32_t c = at(i) & (0x7F >> n);
+    for (std::size_t k = 1; k < n; ++k) c = (c << 6) | (at(i + k) & 0x3F);
+    return c;
+}
+
+// Characters that show nothing or change how the line around them is shown, and so hide what
+// was typed: the format characters (the bidirectional controls, the byte-order mark, zero-width
+// ones), the line and paragraph separators, and the spaces other than the blank.
+bool invisible(char32_t c) {
+    static constexpr std::pair<char32_t, char32_t> kRanges[] = {
+        {0x00A0, 0x00A0},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},
+        {0x06DD, 0x06DD},   {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},
+        {0x1680, 0x1680},   {0x180E, 0x180E},   {0x2000, 0x200F},   {0x2028, 0x202F},
+        {0x205F, 0x2064},   {0x2066, 0x206F},   {0x3000, 0x3000},   {0xFEFF, 0xFEFF},
+        {0xFFF9, 0xFFFB},   {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F},
+        {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A}, {0xE0001, 0xE0001}, {0xE0020, 0xE007F}};
+    for (const auto& [lo, hi] : kRanges)
+        if (c >= lo && c <= hi) return true;
+    return false;
+}
+
+// What a word that is not an option is called in the line that refuses it.
+std::string unexpected(const std::string& word) {
+    return (word.empty() ? std::string("an empty argument") : "unexpected argument " + word) +
+           "; whirlbeak takes only options";
+}
+
 }  // namespace
 
 std::string error_line(const std::string& text) {
@@ -219,11 +250,12 @@ std::string error_line(const std::string& text) {
     for (std::size_t i = 0; i < text.size();) {
         const unsigned char c = static_cast<unsigned char>(text[i]);
         const std::size_t n = utf8_length(text, i);
-        // Control characters (C0, DEL and C1: U+0080 to U+009F) and bytes that are not UTF-8
-        // are escaped one byte at a time; other characters are shown as they are.
+        // Control characters (C0, DEL and C1: U+0080 to U+009F), invisible ones and bytes that
+        // are not UTF-8 are escaped one byte at a time; other characters are shown as they are.
         const bool control =
             c < 0x20 || c == 0x7f ||
-            (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0);
+            (n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) ||
+            (n > 1 && invisible(code_point(text, i, n)));
         if (n == 0 || control) {
             for (std::size_t k = 0; k < (n == 0 ? 1 : n); ++k)
                 escape(static_cast<unsigned char>(text[i + k]));
@@ -309,15 +341,12 @@ ParseResult parse_options(int argc, char** argv, Options& out,
         const std::string& first = extras.front();
         if (first == "--") {
             if (extras.size() > 1)
-                return {ParseResult::error,
-                        error_line("unexpected argument " + extras[1] +
-                                   "; whirlbeak takes only options" + kSeeHelp)};
+                return {ParseResult::error, error_line(unexpected(extras[1]) + kSeeHelp)};
         } else if (first.size() > 1 && first[0] == '-') {
             return {ParseResult::error,
                     error_line("unknown option " + first.substr(0, first.find('=')) + kSeeHelp)};
         } else {
-            return {ParseResult::error, error_line("unexpected argument " + first +
-                                                   "; whirlbeak takes only options" + kSeeHelp)};
+            return {ParseResult::error, error_line(unexpected(first) + kSeeHelp)};
         }
     }
     if (help) {

@@ -2,13 +2,41 @@
 
 #include <cstdio>
 
+#include "platform/capture/no_sigpipe.h"
+
 namespace plat {
+
+namespace {
+
+template <class Entry>
+const Entry* find(std::span<const Entry* const> table, std::string_view name) {
+    for (const Entry* e : table)
+        if (e->name == name) return e;
+    return nullptr;
+}
+
+}  // namespace
+
+const BackendEntry* BackendTables::find_backend(std::string_view name) const {
+    return find(backends, name);
+}
+
+const SinkEntry* BackendTables::find_sink(std::string_view name) const {
+    return find(sinks, name);
+}
+
+std::vector<VideoChoice> BackendTables::video_choices() const {
+    std::vector<VideoChoice> out;
+    for (const BackendEntry* b : backends)
+        out.push_back({b->name, b->auto_help ? b->auto_help : ""});
+    return out;
+}
 
 bool Output::open_display(const Options& options, std::string& why) {
     entry_ = nullptr;
     if (options.video == "auto") {
         std::string missing;
-        for (const BackendEntry* b : backends()) {
+        for (const BackendEntry* b : tables_->backends) {
             if (!b->auto_help || b->virtual_clock) continue;
             if (b->available()) {
                 entry_ = b;
@@ -21,7 +49,7 @@ bool Output::open_display(const Options& options, std::string& why) {
                   " to play in (try --video=headless for a run without a screen)";
             return false;
         }
-    } else if (!(entry_ = find_backend(options.video))) {
+    } else if (!(entry_ = tables_->find_backend(options.video))) {
         why = "this build has no " + options.video + " support";
         return false;
     }
@@ -44,7 +72,7 @@ void Output::close_display() {
 
 bool Output::open_speaker(int volume, std::string& why) {
     why = "this build has no sound support";
-    for (const SinkEntry* sink : sound_sinks()) {
+    for (const SinkEntry* sink : tables_->sinks) {
         speaker_ = sink->make(volume);
         if (speaker_->open(why)) {
             tones_.attach(*speaker_);
@@ -87,13 +115,15 @@ void Output::say(std::string_view line) {
         pending_warnings_ += '\n';
         return;
     }
-    // Standard error is unbuffered: one write, from a buffer on the stack.
-    std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data());
+    // Standard error is unbuffered: one write, from a buffer on the stack. A pipe that no one
+    // reads any more loses the line, not the run and its captures.
+    without_sigpipe(
+        [&] { return std::fprintf(stderr, "%.*s\n", static_cast<int>(line.size()), line.data()); });
 }
 
 void Output::flush_warnings() {
     if (pending_warnings_.empty()) return;
-    std::fputs(pending_warnings_.c_str(), stderr);
+    without_sigpipe([&] { return std::fputs(pending_warnings_.c_str(), stderr); });
     pending_warnings_.clear();
 }
 

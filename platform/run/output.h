@@ -27,6 +27,10 @@ class Output {
 
     Screen& screen() { return screen_; }
 
+    // The backends and sound sinks to choose from (none until given).
+    void use(const BackendTables& tables) { tables_ = &tables; }
+    const BackendTables& tables() const { return *tables_; }
+
     // Chooses the backend (the one named, or the first that --video=auto may pick) and opens
     // its display. False with why, one line for the user, when none opens.
     bool open_display(const Options& options, std::string& why);
@@ -70,6 +74,9 @@ class Output {
     void flush_warnings();
     void finish_closing();
 
+    static constexpr BackendTables kNoTables{};
+
+    const BackendTables* tables_ = &kNoTables;
     Screen screen_;
     Host host_;
     std::unique_ptr<Backend> backend_;

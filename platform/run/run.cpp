@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -32,6 +33,12 @@ Run*& slot() {
 
 void memory_ran_out() {
     Run::current().out_of_memory(0);
+}
+
+void no_memory_for_the_run() {
+    static const char line[] = "whirlbeak: out of memory\n";
+    [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, line, sizeof line - 1);
+    std::_Exit(1);
 }
 
 // Room given back to the allocator when memory runs out, so that the end can complete the
@@ -99,7 +106,12 @@ void discard_run() {
 
 Run& Run::current() {
     Run*& r = slot();
-    if (r == nullptr) r = new Run;
+    if (r == nullptr) {
+        open_closed_standard_descriptors();
+        // Until the run's own handler is set in start(): not even the run could be made.
+        std::set_new_handler(no_memory_for_the_run);
+        r = new Run;
+    }
     return *r;
 }
 
@@ -112,14 +124,15 @@ void Run::fail_start(const std::string& line) {
     std::exit(2);
 }
 
-void Run::start(int argc, char** argv) {
+void Run::start(int argc, char** argv, const BackendTables& tables) {
     if (started_) return;
     started_ = true;
+    output_.use(tables);
     wall_reset();
     if (!reserve_) reserve_ = std::malloc(kReserveBytes);
     std::set_new_handler(memory_ran_out);
 
-    const ParseResult pr = parse_options(argc, argv, options_, video_choices());
+    const ParseResult pr = parse_options(argc, argv, options_, tables.video_choices());
     if (pr.kind == ParseResult::exit_ok) {
         std::fputs(pr.output.c_str(), stdout);
         if (!pr.output.empty() && pr.output.back() != '\n') std::fputc('\n', stdout);
@@ -131,7 +144,7 @@ void Run::start(int argc, char** argv) {
     }
     // The kind of clock is known before the display opens, from the backend named (auto picks
     // only backends on the wall clock): the trace's times and the sound follow it.
-    const BackendEntry* named = find_backend(options_.video);
+    const BackendEntry* named = tables.find_backend(options_.video);
     const bool virtual_clock = named != nullptr && named->virtual_clock;
     clock_.set_virtual(virtual_clock);
     if (virtual_clock && options_.audio == AudioMode::on)
@@ -146,6 +159,9 @@ void Run::start(int argc, char** argv) {
         if (*options_.keys_file == "-" && ::isatty(STDIN_FILENO))
             tell("reading the key script from the terminal until Ctrl+D");
         std::string err;
+        // Standard input closed (<&-): nothing to read, as the shell's tools refuse it.
+        if (*options_.keys_file == "-" && closed_at_start(STDIN_FILENO))
+            fail_start("cannot read the key script -: " + std::string(std::strerror(EBADF)));
         if (!read_script_file(*options_.keys_file, text, err))
             fail_start("cannot read the key script " + *options_.keys_file + ": " + err);
     }
@@ -182,16 +198,16 @@ void Run::open_speaker() {
     std::string why;
     if (output_.open_speaker(options_.volume, why)) return;
     if (options_.audio == AudioMode::on) fail_start("--audio=on: " + why);
-    if (!sound_sinks().empty()) warn(why + "; playing silently");
+    if (!output_.tables().sinks.empty()) warn(why + "; playing silently");
 }
 
-Screen* Run::open_graphics() {
+Screen* Run::open_graphics(const BackendTables& tables) {
     if (output_.showing()) return &output_.screen();
     if (!started_) {
         // A program that never handed over its command line runs with the defaults.
         char name[] = "whirlbeak";
         char* argv[] = {name, nullptr};
-        start(1, argv);
+        start(1, argv, tables);
     }
     std::string why;
     if (!output_.open_display(options_, why)) {
@@ -245,10 +261,10 @@ void Run::key_waited(double ms) {
 }
 
 void Run::deliver_due() {
+    // A shot that cannot be written is told once, with the captures at the end.
     input_.deliver_due(script_now(), [this](const std::string& file) {
         std::string err;
-        if (!captures_.shot(file, output_.screen().page(output_.screen().visual()), now(), err))
-            warn(err);
+        captures_.shot(file, output_.screen().page(output_.screen().visual()), now(), err);
     });
 }
 
@@ -370,6 +386,8 @@ int Run::complete(EndReason reason, int status) {
                            end_lines_.push_back(what);
                            if (status == 0) status = 1;
                        });
+    // A stop signal while ending (in the wait for a FIFO's reader) ends with the signal's status.
+    if (signal_stop_requested() && status < 128) status = 128 + stop_signal();
     close_graphics();
     print_end_lines();
     return status;

@@ -37,8 +37,9 @@ class Run {
 
     // Reads the command line, the key script and creates the capture files; exits with status
     // 2 (or 0 for --help/--version) before anything else happens. A run that was never started
-    // starts with the defaults when graphics open.
-    void start(int argc, char** argv);
+    // starts with the defaults when graphics open. The run chooses its backend and sound sink
+    // from tables.
+    void start(int argc, char** argv, const BackendTables& tables);
 
     // The console as the game reads it (kbhit, getch) and its pauses (delay). Each collects
     // what fell due first (the script's tokens, the backend's input, a stop asked for); what
@@ -69,8 +70,8 @@ class Run {
     void warn(const std::string& message) { output_.warn(message); }
 
     // Opens the display (and, for --audio=auto, the speaker). Null, with the reason on standard
-    // error, when it cannot; the clock is the wall clock then.
-    Screen* open_graphics();
+    // error, when it cannot; the clock is the wall clock then. tables: as for start.
+    Screen* open_graphics(const BackendTables& tables);
     // Gives the display back; graphics().screen is null from then on.
     void close_graphics();
     GraphicsState& graphics() { return graphics_; }

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <span>
 #include <string>
 
 #include "platform/sound/timeline.h"
@@ -28,9 +27,5 @@ struct SinkEntry {
     // volume 0..100; the timeline's samples are those of the wall clock (platform/run/clock.h).
     std::unique_ptr<Speaker> (*make)(int volume);
 };
-
-// Every sound sink built in, in the order they are tried.
-std::span<const SinkEntry* const> sound_sinks();
-const SinkEntry* find_sound_sink(std::string_view name);
 
 }  // namespace plat

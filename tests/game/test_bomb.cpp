@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "tests/support/test_case.h"
 
 namespace wbt {
 namespace {
@@ -74,12 +75,9 @@ TEST(Bomb, BurstsInRedRingsThatCyanRingsTakeBackLeavingNoRed) {
     EXPECT_GT(cyan_on_ground, 0);
 }
 
-struct SecondEnter {
-    const char* name;
+struct SecondEnter : wbt::NamedCase {
     long at_ms;
     int bursts;
-    // Shown by the test runner in place of the bytes of the case.
-    friend void PrintTo(const SecondEnter& c, std::ostream* os) { *os << c.name; }
 };
 
 class BombEnter : public ::testing::TestWithParam<SecondEnter> {};
@@ -96,7 +94,7 @@ TEST_P(BombEnter, WhileFallingIsLostAfterTheBurstDropsAgain) {
 INSTANTIATE_TEST_SUITE_P(Bomb, BombEnter,
                          ::testing::Values(SecondEnter{"DuringTheFall", 1000, 1},
                                            SecondEnter{"AfterTheBurst", 6000, 2}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         wbt::case_name);
 
 }  // namespace
 }  // namespace wbt

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "tests/support/test_case.h"
 
 namespace wbt {
 namespace {
@@ -40,12 +41,9 @@ std::vector<std::string> with_key(int code, std::vector<std::string> v) {
 
 // ---- Moves and bounds ----
 
-struct MoveCase {
-    const char* name;
+struct MoveCase : wbt::NamedCase {
     Keys keys;
     Found want;
-    // Shown by the test runner in place of the bytes of the case.
-    friend void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Moves : public ::testing::TestWithParam<MoveCase> {};
@@ -77,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         MoveCase{"RefusedLeftDoesNotTurn", {{"LEFT", 29}, {"UP", 1}, {"LEFT", 1}}, {29, 95, 2}},
         MoveCase{"UpFromTheFloorFacesFront", {{"DOWN", 11}, {"UP", 1}}, {319, 139, 2}},
         MoveCase{"SidewaysAlongTheFloor", {{"DOWN", 11}, {"RIGHT", 2}}, {339, 143, 3}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    wbt::case_name);
 
 // ---- The sprite ----
 
@@ -129,13 +127,10 @@ TEST(Rotor, CyclesThroughItsThreePhases) {
 
 // ---- The engine ----
 
-struct EngineCase {
-    const char* name;
+struct EngineCase : wbt::NamedCase {
     Keys keys;
     int key_code;  // of the move that reaches the height, 0 for none
     int y;
-    // Shown by the test runner in place of the bytes of the case.
-    friend void PrintTo(const EngineCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Engine : public ::testing::TestWithParam<EngineCase> {};
@@ -159,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(Flight, Engine,
                          ::testing::Values(EngineCase{"Start99", {}, 0, 99},
                                            EngineCase{"Top15", {{"UP", 21}}, 72, 15},
                                            EngineCase{"Lowest139", {{"DOWN", 10}}, 80, 139}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         wbt::case_name);
 
 TEST(Engine, TouchdownFrameWindsDownAndTheCounterGrowsByOnePerFloorFrame) {
     const Result r = run(flight({{"DOWN", 11}}, 3000));
@@ -185,13 +180,10 @@ TEST(Engine, UpFromTheFloorIsAFlightFrameAndTheNextTouchdownStartsAt75Again) {
 
 // ---- Keys ----
 
-struct AliasCase {
-    const char* name;
+struct AliasCase : wbt::NamedCase {
     std::string key;
     int frame;
     Found want;
-    // Shown by the test runner in place of the bytes of the case.
-    friend void PrintTo(const AliasCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Aliases : public ::testing::TestWithParam<AliasCase> {};
@@ -211,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AliasCase{"LeftPrefixDoesNothing", "LEFT", 1, {319, 99, 2}},
                       AliasCase{"LeftActsInTheNextFrame", "LEFT", 2, {309, 99, 1}},
                       AliasCase{"UpActsInTheNextFrame", "UP", 2, {319, 95, 2}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    wbt::case_name);
 
 TEST(Keys, SemicolonShowsTheHelpPageLikeF1) {
     const Result r = run(Script().key("ENTER").key("text:;").wait(300).key("code:64").wait(300));

@@ -5,12 +5,12 @@
 
 #include "harness.h"
 #include "tests/support/gif_read.h"
+#include "tests/support/test_case.h"
 
 namespace wbt {
 namespace {
 
-struct GifRun {
-    const char* name;
+struct GifRun : wbt::NamedCase {
     Script script;
     int scale;
     // Pictures besides one per frame of the loop (title card, help page); -1: not counted, as
@@ -64,8 +64,7 @@ TEST_P(Gif, FramesFollowThePicturesShown) {
     EXPECT_TRUE(last == r.screen.px) << "the last frame is the screenshot";
 }
 
-INSTANTIATE_TEST_SUITE_P(Gif, Gif, ::testing::ValuesIn(runs()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Gif, Gif, ::testing::ValuesIn(runs()), wbt::case_name);
 
 }  // namespace
 }  // namespace wbt

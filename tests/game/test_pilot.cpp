@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "tests/support/test_case.h"
 
 namespace wbt {
 namespace {
@@ -82,12 +83,9 @@ TEST(Pilot, AppearsAtTheHelicoptersPlaceWhichThenStaysStill) {
                 r.shot("later").crop(299, 128, 339, 147).px);
 }
 
-struct StepCase {
-    const char* name;
+struct StepCase : wbt::NamedCase {
     Keys keys;
     Found want;
-    // Shown by the test runner in place of the bytes of the case.
-    friend void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PilotSteps : public ::testing::TestWithParam<StepCase> {};
@@ -111,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"DownTakenAt177RefusedAt179", {{"DOWN", 19}}, {319, 179, 2}},
         StepCase{"LeftTakenAt31RefusedAt25", {{"LEFT", 50}}, {25, 143, 1}},
         StepCase{"RightTakenAt607RefusedAt613", {{"RIGHT", 50}}, {613, 143, 3}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    wbt::case_name);
 
 TEST(Pilot, SideFacingsMatchTheirGoldens) {
     const Result left = run(walk({{"LEFT", 1}}));

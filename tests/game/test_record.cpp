@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "harness.h"
+#include "tests/support/test_case.h"
 
 namespace wbt {
 namespace {
 
-struct Session {
-    const char* name;
+struct Session : wbt::NamedCase {
     Script script;
 };
 
@@ -71,8 +71,7 @@ TEST_P(Replay, TheRecordingReplaysToTheSameRun) {
     EXPECT_TRUE(replay.raw.at("run.wav") == live.raw.at("run.wav")) << "sound";
 }
 
-INSTANTIATE_TEST_SUITE_P(Record, Replay, ::testing::ValuesIn(sessions()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Record, Replay, ::testing::ValuesIn(sessions()), wbt::case_name);
 
 }  // namespace
 }  // namespace wbt

@@ -2,13 +2,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/backends/web/web_keys.h"
+#include "tests/support/test_case.h"
 
 using namespace plat::web;
 
 namespace {
 
-struct Case {
-    const char* name;
+struct Case : wbt::NamedCase {
     const char* code;
     int mods;
     int ch;
@@ -50,7 +50,6 @@ TEST_P(PageKeys, GiveTheConsoleKeystroke) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, PageKeys, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Codes, PageKeys, ::testing::ValuesIn(kCases), wbt::case_name);
 
 }  // namespace

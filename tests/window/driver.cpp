@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backends/tables.h"
 #include "platform/input/keybuffer.h"
 #include "platform/render/screen.h"
 #include "platform/run/backend.h"
@@ -250,7 +251,7 @@ int main(int argc, char** argv) {
     const std::string what = argv[1];
     plat::wall_reset();
     if (what == "tone") {
-        const plat::SinkEntry* sink = plat::find_sound_sink("sdl");
+        const plat::SinkEntry* sink = plat::built_in_tables().find_sink("sdl");
         if (sink == nullptr) return 3;
         auto sp = sink->make(50);
         std::string why;
@@ -285,7 +286,7 @@ int main(int argc, char** argv) {
     plat::Host host{screen, kb, [&told](const std::string& line) { told.push_back(line); }};
     plat::Options opt;
     opt.scale = 1;
-    const plat::BackendEntry* window = plat::find_backend("window");
+    const plat::BackendEntry* window = plat::built_in_tables().find_backend("window");
     if (window == nullptr) return 3;
     auto b = window->make(host, opt);
     std::string why;

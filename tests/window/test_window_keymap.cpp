@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/backends/window/window_keys.h"
+#include "tests/support/test_case.h"
 
 using plat::window::map_key_down;
 using plat::window::map_text_char;
 
 namespace {
 
-struct Case {
-    const char* name;
+struct Case : wbt::NamedCase {
     SDL_Keycode sym;
     SDL_Scancode sc;
     Uint16 mod;
@@ -57,8 +57,7 @@ TEST_P(KeyDownTable, GivesTheConsoleKeystroke) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, KeyDownTable, ::testing::ValuesIn(kCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Keys, KeyDownTable, ::testing::ValuesIn(kCases), wbt::case_name);
 
 TEST(TextChar, PrintableAsciiAsTypedAndNothingElse) {
     for (int c = 0; c < 256; ++c) {

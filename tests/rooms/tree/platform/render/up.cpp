@@ -1,0 +1,2 @@
+// Up: the renderer reaches no other room.
+#include "platform/run/run.h"
