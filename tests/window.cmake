@@ -46,8 +46,8 @@ add_executable(window_gamepad_game ${CMAKE_CURRENT_LIST_DIR}/window/gamepad_game
 target_link_libraries(window_gamepad_game PRIVATE whirlbeak_in_process SDL2::SDL2)
 
 # The window on a Wayland compositor of the test's own (sway, headless; tests/lib/wayland.sh).
-# 77: sway, wtype or grim is not installed (and only then).
-foreach(case native fit xwayland hidpi csd)
+# 77: sway, weston, wtype or grim is not installed (and only then).
+foreach(case native fit frame xwayland hidpi csd replug damage seatless lost)
   whirlbeak_test(NAME window_wayland_${case} NEEDS wayland REALTIME
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window/wayland_e2e.sh ${case}
             $<TARGET_FILE:whirlbeak> $<TARGET_FILE:window_shotcmp>

@@ -22,7 +22,7 @@ test_pkgs=(xvfb xdotool x11-utils openbox imagemagick tmux sox valgrind
            clang libclang-rt-14-dev procps libx11-dev python3 time groff-base man-db
            clang-format clang-tidy desktop-file-utils appstream lintian debootstrap libvterm-dev
            openbox wmctrl pulseaudio pulseaudio-utils libasound2-plugins
-           sway wtype grim xwayland pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon)
+           sway weston wtype grim xwayland pipewire pipewire-bin pipewire-pulse wireplumber dbus-daemon)
 # debian/control's Build-Depends beyond the build's: debhelper and what dh_auto_test runs.
 deb_pkgs=(dpkg-dev debhelper groff-base libgtest-dev libvterm-dev man-db python3)
 web_pkgs=(emscripten nodejs hershey-fonts-data libcli11-dev chromium python3)

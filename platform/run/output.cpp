@@ -1,5 +1,6 @@
 #include "platform/run/output.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/capture/no_sigpipe.h"
@@ -70,16 +71,58 @@ void Output::close_display() {
     flush_warnings();
 }
 
-bool Output::open_speaker(int volume, std::string& why) {
+namespace {
+
+std::unique_ptr<Speaker> first_speaker(std::span<const SinkEntry* const> sinks, int volume,
+                                       std::string& why) {
     why = "this build has no sound support";
-    for (const SinkEntry* sink : tables_->sinks) {
-        speaker_ = sink->make(volume);
-        if (speaker_->open(why)) {
+    for (const SinkEntry* sink : sinks) {
+        std::unique_ptr<Speaker> speaker = sink->make(volume);
+        if (speaker->open(why)) return speaker;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+bool Output::open_speaker(int volume, std::string& why) {
+    if (speaker_) return true;
+    speaker_ = first_speaker(tables_->sinks, volume, why);
+    if (speaker_) tones_.attach(*speaker_);
+    return speaker_ != nullptr;
+}
+
+bool Output::speaker_back(int volume, double now_ms) {
+    if (speaker_) return false;
+    if (opening_.joinable()) {
+        if (!opened_) return false;
+        finish_opening();
+        if (found_) {
+            speaker_ = std::move(found_);
             tones_.attach(*speaker_);
+            if (const unsigned hz = tones_.playing(); hz != 0)
+                speaker_->change(sound::Change{sound::sample_at(now_ms), hz});
+            retry_at_ = -1;
+            retry_ms_ = 100;
             return true;
         }
-        speaker_.reset();
+        retry_at_ = now_ms + retry_ms_;
+        retry_ms_ = std::min(retry_ms_ * 2, 800.0);
+        return false;
     }
+    if (retry_at_ < 0) retry_at_ = now_ms + retry_ms_;
+    if (now_ms < retry_at_) return false;
+    // The lost one is given up first: one driver at a time.
+    if (closing_.joinable()) {
+        if (!closed_) return false;
+        finish_closing();
+    }
+    opened_ = false;
+    opening_ = std::thread([this, volume, sinks = tables_->sinks] {
+        std::string why;
+        found_ = first_speaker(sinks, volume, why);
+        opened_ = true;
+    });
     return false;
 }
 
@@ -92,7 +135,11 @@ bool Output::speaker_lost() {
     speaker_->close();
     speaker_.reset();
 #else
-    closing_ = std::thread([lost = std::move(speaker_)] { lost->close(); });
+    closed_ = false;
+    closing_ = std::thread([this, lost = std::move(speaker_)] {
+        lost->close();
+        closed_ = true;
+    });
 #endif
     return true;
 }
@@ -101,7 +148,18 @@ void Output::finish_closing() {
     if (closing_.joinable()) closing_.join();
 }
 
+void Output::finish_opening() {
+    if (!opening_.joinable()) return;
+    opening_.join();
+    // Lines said while the sound libraries were kept off standard error.
+    if (!showing_ || !backend_->owns_terminal()) flush_warnings();
+}
+
 void Output::close_speaker() {
+    finish_opening();
+    found_.reset();
+    retry_at_ = -1;
+    retry_ms_ = 100;
     finish_closing();
     if (!speaker_) return;
     tones_.detach(*speaker_);
@@ -110,7 +168,8 @@ void Output::close_speaker() {
 }
 
 void Output::say(std::string_view line) {
-    if (showing_ && !released_ && backend_->owns_terminal()) {
+    // (An attempt to open a speaker may have standard error pointed elsewhere for a moment.)
+    if ((showing_ && !released_ && backend_->owns_terminal()) || opening_.joinable()) {
         pending_warnings_.append(line);
         pending_warnings_ += '\n';
         return;

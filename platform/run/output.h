@@ -2,6 +2,7 @@
 // speaker, and the warning lines for the user (which wait while a backend owns the terminal).
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -21,7 +22,10 @@ class Output {
     // tones: the speaker's timeline, which the speaker reads while it is open.
     Output(KeyBuffer& keys, sound::Timeline& tones)
         : host_{screen_, keys, [this](const std::string& line) { tell(line); }}, tones_(tones) {}
-    ~Output() { finish_closing(); }
+    ~Output() {
+        finish_opening();
+        finish_closing();
+    }
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
 
@@ -52,6 +56,11 @@ class Output {
     // True once, when the device was lost. It is closed then on a thread of its own, as its
     // driver may take tens of milliseconds to give up, which the run's pauses would feel.
     bool speaker_lost();
+    // With no speaker (lost, or none at the start), looks for one again now and then: each
+    // attempt on a thread of its own (a driver may take a tenth of a second to answer no), the
+    // first 100 ms after the loss, then backing off to one every 800 ms. True once, when one
+    // opened; it plays the tone of the moment from now_ms on.
+    bool speaker_back(int volume, double now_ms);
     void close_speaker();
 
     // The one way a line reaches the user: LINE as it stands on standard error, or, while a
@@ -73,6 +82,7 @@ class Output {
   private:
     void flush_warnings();
     void finish_closing();
+    void finish_opening();
 
     static constexpr BackendTables kNoTables{};
 
@@ -85,6 +95,13 @@ class Output {
     sound::Timeline& tones_;
     std::unique_ptr<Speaker> speaker_;
     std::thread closing_;  // closes a lost speaker
+    std::atomic<bool> closed_{false};
+    // An attempt to open a speaker again: its thread, whether it ended, what it opened.
+    std::thread opening_;
+    std::atomic<bool> opened_{false};
+    std::unique_ptr<Speaker> found_;
+    double retry_at_ = -1;  // the next attempt's time (-1: 100 ms from the first look)
+    double retry_ms_ = 100;
     std::string pending_warnings_;
     bool released_ = false;
 };

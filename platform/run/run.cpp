@@ -115,13 +115,13 @@ Run& Run::current() {
     return *r;
 }
 
-void Run::fail_start(const std::string& line) {
+void Run::fail_start(const std::string& line, int status) {
     captures_.abandon();
     // A stop signal while an output was being opened (a pipe waiting for its reader): the run
     // ends as the signal asked, before it began.
     if (signal_stop_requested()) std::exit(128 + stop_signal());
     tell(line);
-    std::exit(2);
+    std::exit(status);
 }
 
 void Run::start(int argc, char** argv, const BackendTables& tables) {
@@ -195,9 +195,12 @@ void Run::start(int argc, char** argv, const BackendTables& tables) {
 }
 
 void Run::open_speaker() {
+    // From here on a lost device, or one that was not there, is looked for again.
+    sound_wanted_ = true;
     std::string why;
     if (output_.open_speaker(options_.volume, why)) return;
-    if (options_.audio == AudioMode::on) fail_start("--audio=on: " + why);
+    // (Not a bad option: what the run needs is not there.)
+    if (options_.audio == AudioMode::on) fail_start("--audio=on: " + why, 1);
     if (!output_.tables().sinks.empty()) warn(why + "; playing silently");
 }
 
@@ -299,7 +302,11 @@ void Run::check_stop() {
         case Stop::hung_up:
             end(EndReason::signal, 128 + SIGHUP);
     }
-    if (output_.speaker_lost()) warn("the sound device was lost; going on silently");
+    if (output_.speaker_lost()) {
+        warn("the sound device was lost; going on silently");
+    } else if (sound_wanted_ && output_.speaker_back(options_.volume, now())) {
+        tell("sound is back: a sound device answers again");
+    }
 }
 
 void Run::wait_for(double deadline, bool wake_on_key) {

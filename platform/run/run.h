@@ -146,14 +146,15 @@ class Run {
     double script_now() const;
     void check_stop();
     void open_speaker();
-    [[noreturn]] void fail_start(const std::string& line);
+    [[noreturn]] void fail_start(const std::string& line, int status = 2);
     // Completes the captures and gives everything back; returns the exit status.
     int complete(EndReason reason, int status);
     // The lines of end_lines_ on standard error.
     void print_end_lines();
 
     Options options_;
-    sound::Timeline tones_;  // read by the WAV capture and the speaker
+    bool sound_wanted_ = false;  // the run plays sound when a device answers
+    sound::Timeline tones_;      // read by the WAV capture and the speaker
     Input input_;
     Output output_{input_.keys(), tones_};
     Captures captures_;

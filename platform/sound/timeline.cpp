@@ -28,6 +28,7 @@ void Timeline::detach(Reader& r) {
 Change Timeline::set(double t_ms, unsigned hz) {
     last_ = std::max(last_, sample_at(t_ms));
     const Change c{last_, hz};
+    hz_ = hz;
     for (Reader* r : readers_) r->change(c);
     return c;
 }

@@ -39,10 +39,13 @@ class Timeline {
     // The speaker changes to hz at t ms. A time before the last change is taken as that
     // change's time, so that the timeline only goes forward.
     Change set(double t_ms, unsigned hz);
+    // The tone the speaker plays since the last change (0: off).
+    unsigned playing() const { return hz_; }
 
   private:
     std::vector<Reader*> readers_;
     std::int64_t last_ = 0;
+    unsigned hz_ = 0;
 };
 
 // The speaker's square wave, sample by sample. Its phase is counted in units of

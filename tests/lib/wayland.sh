@@ -4,14 +4,20 @@
 # "whirlbeak-test", made once as a system user without a home, else "nobody"); the clients
 # (the program, wtype, grim) stay whoever runs the test and reach its socket by path.
 #
-#   start_sway DIR [--xwayland] [--scale=S] [--size=WxH] [--csd]
+#   start_sway DIR [--xwayland] [--scale=S] [--size=WxH] [--csd] [--titled]
 #     Starts sway with its runtime folder and logs in DIR; sets WAYLAND_DISPLAY (an absolute
 #     path), XDG_RUNTIME_DIR, and with --xwayland DISPLAY too (else DISPLAY is unset), and
 #     sway_pid. --csd leaves the program's window to decorate itself. Skips (77) only when
-#     sway is not installed; fails when it is and cannot start.
+#     sway is not installed; fails when it is and cannot start. --titled gives windows sway's
+#     own title bar and borders.
 #   stop_sway: ends it by its pid (also done at exit when the caller has at_exit).
 #   sway_msg ARGS...: swaymsg to this compositor.
 #   sway_window_rect: "X Y W H" of the program's window (its content, in output pixels).
+#   start_weston DIR [WESTON_ARGS...]: weston on its headless backend (an output, no seat: no
+#     keyboard or pointer), else on the backend the arguments name; sets WAYLAND_DISPLAY,
+#     XDG_RUNTIME_DIR (a folder of its own) and weston_pid, unsets DISPLAY. Skips (77) only
+#     when weston is not installed.
+#   stop_weston: ends it by its pid (also done at exit).
 
 source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
@@ -28,7 +34,7 @@ _wl_account() {
 
 sway_pid=
 start_sway() {
-  local dir=$1 xwayland=disable scale=1 size=1600x1200 csd=0 a
+  local dir=$1 xwayland=disable scale=1 size=1600x1200 csd=0 border=none a
   shift
   for a in "$@"; do
     case $a in
@@ -36,6 +42,7 @@ start_sway() {
       --scale=*) scale=${a#--scale=} ;;
       --size=*) size=${a#--size=} ;;
       --csd) csd=1 ;;
+      --titled) border=normal ;;
       *) fail "start_sway: unknown option $a" ;;
     esac
   done
@@ -50,7 +57,8 @@ start_sway() {
   {
     echo "output HEADLESS-1 mode $size position 0 0 scale $scale"
     echo "xwayland $xwayland"
-    echo "default_border none"
+    echo "default_border $border"
+    echo "default_floating_border $border"
     echo "focus_follows_mouse no"
     ((csd)) && echo 'for_window [app_id="whirlbeak"] border csd'
     # Windows float at the size they ask for, as on a stacking desktop.
@@ -139,4 +147,40 @@ for n in walk(json.load(sys.stdin)):
     r = n["rect"]
     print(r["x"], r["y"], r["width"], r["height"])
     break'
+}
+
+weston_pid=
+start_weston() {
+  local dir=$1
+  shift
+  command -v weston >/dev/null || skip "weston is not installed (tools/install-deps.sh test)"
+  local run
+  run=$(mktemp -d /tmp/whirlbeak-wn-XXXXXX) || fail "cannot make a runtime folder"
+  chmod 700 "$run"
+  local -a backend=(--backend=headless-backend.so --width=1024 --height=768)
+  (($#)) && backend=("$@")
+  # (The parent compositor's socket, for a nested weston, stays the one given.)
+  env -i PATH="$PATH" HOME="$run" XDG_RUNTIME_DIR="$run" ${WAYLAND_DISPLAY:+WAYLAND_DISPLAY=$WAYLAND_DISPLAY} \
+    weston --no-config --idle-time=0 --socket="$run/w" "${backend[@]}" >"$dir/weston.log" 2>&1 &
+  weston_pid=$!
+  at_exit "stop_weston; rm -rf '$run'"
+  export XDG_RUNTIME_DIR=$run
+  unset DISPLAY SDL_VIDEODRIVER
+  local _
+  for _ in $(seq 200); do
+    if [[ -S $run/w ]]; then
+      export WAYLAND_DISPLAY=$run/w
+      return 0
+    fi
+    kill -0 "$weston_pid" 2>/dev/null || fail "weston cannot start: $(tail -n 5 "$dir/weston.log")"
+    sleep 0.05
+  done
+  fail "weston did not answer within 10 s: $(tail -n 5 "$dir/weston.log")"
+}
+
+stop_weston() {
+  [[ -n $weston_pid ]] || return 0
+  kill "$weston_pid" 2>/dev/null
+  wait "$weston_pid" 2>/dev/null
+  weston_pid=
 }

@@ -124,20 +124,27 @@ audio)
   st=0
   "$bin" --video=window --audio=on --trace=on.txt --wav=on.wav --keys="ENTER" 2>refused.err ||
     st=$?
-  ((st != 0)) || fail "--audio=on without a device: status 0"
+  # (Not a bad option, status 2: what the run needs is missing.)
+  ((st == 1)) || fail "--audio=on without a device: status $st, want 1"
   grep -q -- '--audio=on: no sound device' refused.err ||
     fail "--audio=on: no clear message: $(cat refused.err)"
   [[ -z $(compgen -G 'on.*') ]] || fail "--audio=on left files behind: $(ls on.*)"
   # A device that vanishes during the run: SDL's file-writing driver stops its device when a
   # write fails, as when a sound card is pulled; its file here fills a small tmpfs in about 1.4 s.
+  # Opened again a moment later, the driver starts its file anew, and loses it again: each loss
+  # and each return is one line, in turn.
   small_tmpfs dev 128k
   export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE=$work/dev/sound.raw
   launch lost --audio=on $(capture_args lost) --keys="wait:200 ENTER wait:4000 ESC"
   finish lost 0
-  [[ $(wc -l <lost.err) == 1 ]] &&
-    grep -qx 'whirlbeak: warning: the sound device was lost; going on silently' lost.err ||
-    fail "device lost: want one warning line, got: $(cat lost.err)"
-  [[ $(stat -c %s dev/sound.raw) -ge 100000 ]] || fail "the device's file did not fill up"
+  lost_line='whirlbeak: warning: the sound device was lost; going on silently'
+  back_line='whirlbeak: sound is back: a sound device answers again'
+  awk -v lost="$lost_line" -v back="$back_line" '
+    $0 != (NR % 2 ? lost : back) { bad = 1 } END { exit bad || NR == 0 }' lost.err ||
+    fail "device lost: want a warning line, and a line for each return, got: $(cat lost.err)"
+  if [[ $(tail -n 1 lost.err) == "$lost_line" ]]; then
+    [[ $(stat -c %s dev/sound.raw) -ge 100000 ]] || fail "the device's file did not fill up"
+  fi
   captures_ok esc lost
   ;;
 

@@ -10,6 +10,10 @@
 #                                                  | pipewire (SDL's PipeWire driver, picked by
 #                                                  default) | pipewire_pulse (PulseAudio's
 #                                                  driver into PipeWire's PulseAudio server)
+#                                                  | restart (the server killed in flight and
+#                                                  started again: PipeWire's driver, PulseAudio's
+#                                                  and ALSA's; the sound comes back) | late (no
+#                                                  server at the start, one 2 s later: taken)
 # Exit 0 passed, 1 failed, 77 skipped (Xvfb or the sound server cannot start here).
 # The bounds are loose enough for a busy machine, yet a few milliseconds of systematic error
 # or a stream that slews fail; bench/sound/pulse_edges.sh measures against the goals.
@@ -41,8 +45,29 @@ pipewire*)
   source "$(dirname "$0")/../lib/pipewire.sh"
   start_pipewire
   ;;
+restart | late) source "$(dirname "$0")/../lib/pipewire.sh" ;;
 *) start_pulse ;;
 esac
+# fly DRIVER MS: the game in the background through SDL's DRIVER, flying for MS ms; returns
+# once the trace's first block on disk shows it past its title and sounding.
+fly() {
+  SDL_AUDIODRIVER=$1 "$bin" --video=window --audio=on --trace="$1.txt" \
+    --keys="wait:300 ENTER wait:$2 ESC" 2>"$1.err" &
+  game=$!
+  at_exit "kill -KILL $game"
+  wait_for "$1: the game to fly" 20 trace_started "$1.txt"
+}
+# The game's stream on the server (PipeWire's PulseAudio server lists its own clients' too).
+game_stream() { pactl list sink-inputs 2>/dev/null | grep -Eq 'application.name = "Whirlbeak"|application.process.binary = "whirlbeak"'; }
+# sound_back WHAT ERR SINCE_NS: the stream is back on the server and the line said, within 1 s
+# (the figure is printed; failed beyond 1.5 s, for a busy machine).
+sound_back() {
+  wait_for "$1: the game's stream again" 20 game_stream
+  local ms=$((($(date +%s%N) - $3) / 1000000))
+  echo "$1: the sound back $ms ms after the server answered"
+  wait_for "$1: the line saying so" 5 grep -qx 'whirlbeak: sound is back: a sound device answers again' "$2"
+  ((ms <= 1500)) || fail "$1: the sound came back $ms ms after the server answered"
+}
 case $case_name in
 native) export SDL_AUDIODRIVER=pulseaudio ;;
 pipewire) unset SDL_AUDIODRIVER ;;  # the default picks SDL's PipeWire driver
@@ -55,12 +80,7 @@ lost)
   alsa_through_pulse
   for driver in pulseaudio alsa; do
     [[ $driver == alsa ]] && start_pulse
-    SDL_AUDIODRIVER=$driver "$bin" --video=window --audio=on --trace="$driver.txt" \
-      --keys="wait:300 ENTER wait:4000 ESC" 2>"$driver.err" &
-    game=$!
-    at_exit "kill -KILL $game"
-    # The trace's first block on disk shows the game past its title and sounding.
-    wait_for "the game to fly" 20 trace_started "$driver.txt"
+    fly "$driver" 4000
     kill_at=$(tail -n 1 "$(compgen -G "$driver.txt.??????" | head -n 1)" | cut -d' ' -f1)
     kill "$pulse_pid"
     wait "$pulse_pid"
@@ -79,6 +99,53 @@ lost)
     echo "$driver: the longest pause overshoot after the server died: $worst ms"
     awk -v w="$worst" 'BEGIN { exit !(w < 15) }' || fail "$driver: a pause overshot by $worst ms"
   done
+  echo "PASS: $case_name"
+  exit 0
+  ;;
+restart)
+  # Killed 1 s into the flight and started again 1 s later: one line each way, the sound back
+  # within a second, the run whole.
+  for driver in pipewire pulseaudio alsa; do
+    if [[ $driver == pipewire ]]; then start_pipewire; else start_pulse; fi
+    [[ $driver == alsa ]] && alsa_through_pulse
+    fly "$driver" 9000
+    wait_for "$driver: the game's stream" 20 game_stream
+    sleep 1
+    if [[ $driver == pipewire ]]; then stop_pipewire; else kill "$pulse_pid" && wait "$pulse_pid"; fi
+    wait_for "$driver: the word of the lost device" 10 grep -qx \
+      'whirlbeak: warning: the sound device was lost; going on silently' "$driver.err"
+    sleep 1
+    if [[ $driver == pipewire ]]; then start_pipewire; else start_pulse; fi
+    sound_back "$driver" "$driver.err" "$(date +%s%N)"
+    reap "$game" 30
+    ((status == 0)) || fail "$driver: the game ended with status $status: $(cat "$driver.err")"
+    # (SDL's ALSA driver prints its own line as the server goes, from its sound thread.)
+    [[ $(grep -vx 'ALSA write failed (unrecoverable): .*' "$driver.err" | wc -l) == 2 ]] ||
+      fail "$driver: want two lines, got: $(cat "$driver.err")"
+    [[ $(tail -n 1 "$driver.txt" | cut -d' ' -f2-) == "end esc" ]] ||
+      fail "$driver: the run did not reach its ESC: $(tail -n 2 "$driver.txt")"
+    if [[ $driver == pipewire ]]; then stop_pipewire; else kill "$pulse_pid" && wait "$pulse_pid"; fi
+  done
+  echo "PASS: $case_name"
+  exit 0
+  ;;
+late)
+  # No server at the start: one warning, then the server that starts 2 s later is taken.
+  start_pipewire
+  stop_pipewire
+  unset SDL_AUDIODRIVER
+  "$bin" --video=window --audio=auto --trace=late.txt --keys="wait:300 ENTER wait:6000 ESC" \
+    2>late.err &
+  game=$!
+  at_exit "kill -KILL $game"
+  wait_for "the warning of the missing device" 20 grep -q \
+    '^whirlbeak: warning: no sound device: .*; playing silently$' late.err
+  sleep 2
+  start_pipewire
+  sound_back pipewire late.err "$(date +%s%N)"
+  reap "$game" 30
+  ((status == 0)) || fail "the game ended with status $status: $(cat late.err)"
+  [[ $(wc -l <late.err) == 2 ]] || fail "want two lines, got: $(cat late.err)"
   echo "PASS: $case_name"
   exit 0
   ;;

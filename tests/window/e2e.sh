@@ -240,15 +240,26 @@ frame)
   start_wm
   "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
   start "$bin" --video=window --audio=off --scale=3
+  # Checked by the frame window's own place (the client's ancestor just below the root), not
+  # by the client's as the window manager reports it.
+  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+  frame_rect() {
+    local id=$window parent
+    while parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4 }') &&
+      [[ -n $parent && $((parent)) != $((root)) ]]; do
+      id=$parent
+    done
+    read -r fx fy fw fh < <(xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $4 }
+      /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
+      END { print x, y, w, h }')
+  }
   on_screen() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    read -r left right top bottom < <(xprop -id "$window" _NET_FRAME_EXTENTS | tr -dc '0-9 ' | tr -s ' ')
-    [[ -n ${bottom:-} ]] && ((top > 0 && X - left >= 0 && Y - top >= 0 && X + WIDTH + right <= 1600 &&
-      Y + HEIGHT + bottom <= 1200))
+    frame_rect
+    ((fw > WIDTH && fh > HEIGHT && fx >= 0 && fy >= 0 && fx + fw <= 1600 && fy + fh <= 1200))
   }
-  within 10 on_screen ||
-    fail "the frame is off the screen: ${WIDTH}x$HEIGHT at $X,$Y, extents $left $right $top $bottom"
-  echo "the window: ${WIDTH}x$HEIGHT at $X,$Y inside a frame of $left $right $top $bottom"
+  within 10 on_screen || fail "the frame is off the screen: ${fw}x$fh at $fx,$fy"
+  echo "the window: ${WIDTH}x$HEIGHT at $X,$Y inside a frame of ${fw}x$fh at $fx,$fy"
   await exact ref_title.png win_title.png
   keys Return Escape
   finish

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -113,6 +114,8 @@ class SdlSpeaker final : public Speaker {
         // The program's clock is played one buffer and a guard behind the device's line, so
         // that every change of a buffer's span is known when it is rendered.
         quiet_alsa_errors();
+        const char* driver = SDL_GetCurrentAudioDriver();
+        stalls_ = driver != nullptr && std::strcmp(driver, "pipewire") == 0;
         clock_ = sound::DeviceClock(1000.0 * have.samples / have.freq + kGuardMs);
         SDL_PauseAudioDevice(dev_, 0);
         return true;
@@ -126,8 +129,13 @@ class SdlSpeaker final : public Speaker {
     }
 
     bool lost() const override {
-        // A removed device keeps calling back like SDL's dummy driver, but it is stopped.
-        return dev_ != 0 && SDL_GetAudioDeviceStatus(dev_) == SDL_AUDIO_STOPPED;
+        // A removed device keeps calling back like SDL's dummy driver, but it is stopped; a
+        // PipeWire stream whose server went away just stops calling. (PulseAudio's may pause
+        // for a second while its server lives: its server's loss stops the device.)
+        if (dev_ == 0) return false;
+        if (SDL_GetAudioDeviceStatus(dev_) == SDL_AUDIO_STOPPED) return true;
+        const double last = last_fill_.load(std::memory_order_relaxed);
+        return stalls_ && last >= 0 && wall_ms() - last > kStallMs;
     }
 
     void close() override {
@@ -143,6 +151,9 @@ class SdlSpeaker final : public Speaker {
 
   private:
     static constexpr std::size_t kMaxPending = 100000;
+    // A device that has not called for this long has stopped (a stopped process, or one that
+    // waits for a slow disk, is seldom held so long).
+    static constexpr double kStallMs = 1000;
 
     // The drivers to try: the user's SDL_AUDIODRIVER list, else SDL's own order with PipeWire's
     // first (SDL 2.26 tries PulseAudio first, which on a PipeWire desktop goes through its
@@ -189,7 +200,9 @@ class SdlSpeaker final : public Speaker {
     }
 
     void fill(std::int16_t* out, int n) {
-        const std::int64_t due = clock_.at(wall_ms(), device_position_);
+        const double now = wall_ms();
+        last_fill_.store(now, std::memory_order_relaxed);
+        const std::int64_t due = clock_.at(now, device_position_);
         device_position_ += n;
         std::lock_guard<std::mutex> lock(mutex_);
         if (due != tone_.position()) tone_.seek(due);
@@ -210,7 +223,9 @@ class SdlSpeaker final : public Speaker {
     SDL_AudioDeviceID dev_ = 0;
     static constexpr double kGuardMs = 1.5;
     sound::DeviceClock clock_{kGuardMs};
-    std::int64_t device_position_ = 0;  // of the next buffer, on the audio thread
+    std::int64_t device_position_ = 0;   // of the next buffer, on the audio thread
+    std::atomic<double> last_fill_{-1};  // the wall-clock time of the last callback
+    bool stalls_ = false;                // a lost device only stops calling
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -14,6 +15,7 @@
 #include "platform/backends/window/window_picture.h"
 #include "platform/backends/window/window_sdl.h"
 #include "platform/backends/window/window_wayland.h"
+#include "platform/backends/window/window_wayland_keyboard.h"
 #include "platform/render/palette.h"
 #include "platform/run/backend.h"
 #include "platform/run/clock.h"
@@ -32,12 +34,23 @@ void set_sdl_hints() {
 
 namespace {
 
+std::atomic<bool> lost{false};
+
 bool is_real_display(const char* driver) {
     return driver != nullptr && std::strcmp(driver, "offscreen") != 0 &&
            std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "evdev") != 0;
 }
 
 }  // namespace
+
+bool display_lost() {
+    return lost;
+}
+
+void lose_display() {
+    lost = true;
+    end_on_fault("the display connection was lost");
+}
 
 bool init_display_video(std::string& why) {
     set_sdl_hints();
@@ -58,6 +71,25 @@ bool init_display_video(std::string& why) {
     if (drivers.empty()) {
         why = "no display for a window: neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
+    }
+    // A compositor with no seat is a display without input: nothing to play with, and SDL's
+    // Wayland driver cannot start on it. Another display named goes on alone.
+    if (drivers.find("wayland") != std::string::npos && !wayland_has_seat()) {
+        std::string others;
+        for (std::size_t from = 0; from <= drivers.size();) {
+            const std::size_t to = std::min(drivers.find(',', from), drivers.size());
+            const std::string name = drivers.substr(from, to - from);
+            if (!name.empty() && name != "wayland") others += (others.empty() ? "" : ",") + name;
+            from = to + 1;
+        }
+        drivers = others;
+        if (drivers.empty()) {
+            why =
+                std::string("no display for a window: the Wayland compositor at WAYLAND_DISPLAY=") +
+                (set("WAYLAND_DISPLAY") ? SDL_getenv("WAYLAND_DISPLAY") : "wayland-0") +
+                " has no seat (no keyboard or pointer to play with)";
+            return false;
+        }
     }
     SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, drivers.c_str(), SDL_HINT_OVERRIDE);
     filter_x_errors();
@@ -84,6 +116,10 @@ namespace {
 // Longest single sleep: a signal's stop request is seen within this many ms. Window events and
 // the deadline wake the wait at once; each extra wake-up costs a pump of SDL's events.
 constexpr int kMaxSleepMs = 50;
+// The room a Wayland window's first fitted size leaves for a frame and a desktop's top bar
+// (neither is told): borders, a title bar of up to 40 pixels (sway's, libdecor's; sway centres
+// the window below its title) and a panel of up to 32 (weston's, GNOME's).
+constexpr int kWaylandFrameW = 8, kWaylandFrameH = 80;
 
 class WindowBackend final : public Backend {
   public:
@@ -108,6 +144,8 @@ class WindowBackend final : public Backend {
                     driver != nullptr && std::strcmp(driver, "x11") == 0 ? "0" : "1");
         if (!create_window()) return fail(why, "cannot create the window");
         wayland_ = WaylandPicture::attach(window_);
+        sdl_damage::picture_damages(wayland_ != nullptr);
+        wayland_keys::set_window(window_);
         if (!wayland_ && SDL_GetWindowSurface(window_) == nullptr)
             return fail(why, "cannot draw in the window");
         SDL_StartTextInput();
@@ -120,6 +158,8 @@ class WindowBackend final : public Backend {
 
     void close() override {
         pads_.close();
+        wayland_keys::set_window(nullptr);
+        sdl_damage::picture_damages(false);
         if (display_lost()) {
             // Every SDL call below would talk to the dead connection.
             conv_ = nullptr;
@@ -145,20 +185,19 @@ class WindowBackend final : public Backend {
         present();
         const unsigned typed_at_start = typed_;
         for (;;) {
-            SDL_Event ev;
-            while (SDL_PollEvent(&ev)) handle(ev);
-            pads_.due(now());
-            if (redraw_ || exposed_) present();
+            collect();
             if (quit_ || signal_stop_requested()) return;
             if (wake_on_key && typed_ != typed_at_start) return;
             const double t = now();
             if (t >= deadline) return;
-            // A held direction's next repeat wakes the wait too.
-            const double left = std::min(deadline, pads_.next_due()) - t;
+            // A held direction's or key's next repeat wakes the wait too.
+            const double left =
+                std::min({deadline, pads_.next_due(), wayland_keys::next_repeat()}) - t;
             if (left <= 0) continue;
             if (left >= 1.0) {
                 // (left may be infinite: a wait for a key with no deadline.)
                 const int ms = left >= kMaxSleepMs ? kMaxSleepMs : static_cast<int>(left);
+                SDL_Event ev;
                 if (SDL_WaitEventTimeout(&ev, ms)) handle(ev);
             } else {
                 // The last fraction of a millisecond: SDL's waits count whole milliseconds.
@@ -168,16 +207,21 @@ class WindowBackend final : public Backend {
     }
 
     void poll() override {
-        if (!open_) return;
+        if (open_) collect();
+    }
+
+    Stop stop() const override { return quit_ ? Stop::closed : Stop::none; }
+
+  private:
+    // Takes the waiting events and the repeats due, and shows what they changed.
+    void collect() {
+        wayland_keys::repeat_due(now());
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle(ev);
         pads_.due(now());
         if (redraw_ || exposed_) present();
     }
 
-    Stop stop() const override { return quit_ ? Stop::closed : Stop::none; }
-
-  private:
     bool fail(std::string& why, const char* what) {
         why = std::string(what) + ": " + SDL_GetError();
         close();
@@ -192,9 +236,14 @@ class WindowBackend final : public Backend {
         // 4:3 size that fits what the desktop leaves free.
         SDL_Rect usable{};
         bool fitted = false;
+        // On Wayland the compositor places the window and never says what frame it draws
+        // around it (a title bar and borders, or libdecor's): room is left for a common one.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const bool wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
+        const int frame_w = wayland ? kWaylandFrameW : 0, frame_h = wayland ? kWaylandFrameH : 0;
         if (!fullscreen_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
-            usable.h > 0 && (w > usable.w || h > usable.h)) {
-            const window::Box fit = window::fit_4x3(usable.w, usable.h);
+            usable.h > 0 && (w + frame_w > usable.w || h + frame_h > usable.h)) {
+            const window::Box fit = window::fit_4x3(usable.w - frame_w, usable.h - frame_h);
             host_.tell("warning: --scale=" + std::to_string(scale_) + ": a window of " +
                        std::to_string(w) + "x" + std::to_string(h) + " does not fit the screen (" +
                        std::to_string(usable.w) + "x" + std::to_string(usable.h) +
@@ -226,6 +275,8 @@ class WindowBackend final : public Backend {
         if (pads_.handle(ev, now())) return;
         switch (ev.type) {
             case SDL_QUIT:
+                // (SDL's Wayland driver quits when the compositor goes away.)
+                if (wayland_display_broken(window_)) lose_display();
                 quit_ = true;
                 break;
             case SDL_WINDOWEVENT:

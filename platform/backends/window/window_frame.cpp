@@ -35,10 +35,11 @@ bool fit_frame(SDL_Window* window, const SDL_Rect& usable) {
     SDL_GetWindowSize(window, &w, &h);
     if (fit.empty()) return false;
     if (fit.w < w || fit.h < h) SDL_SetWindowSize(window, fit.w, fit.h);
-    // (A window manager places the frame's corner where the window is asked to go: X11's
-    // north-west gravity, SDL's default.)
-    SDL_SetWindowPosition(window, usable.x + (free_w - std::min(fit.w, w)) / 2,
-                          usable.y + (free_h - std::min(fit.h, h)) / 2);
+    // A window manager places the frame's corner where the window is asked to go (X11's
+    // north-west gravity), and SDL asks for the place given less the frame: the client's
+    // place is given, the frame's corner plus the frame.
+    SDL_SetWindowPosition(window, usable.x + (free_w - std::min(fit.w, w)) / 2 + left,
+                          usable.y + (free_h - std::min(fit.h, h)) / 2 + top);
     return true;
 }
 

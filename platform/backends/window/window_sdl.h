@@ -19,5 +19,8 @@ bool init_display_video(std::string& why);
 void filter_x_errors();
 // Whether the connection to the display broke: nothing may be said to it any more.
 bool display_lost();
+// Ends the run for a connection to the display that broke (X11's or Wayland's): one line,
+// status 1, the captures completed, nothing more said to the display.
+[[noreturn]] void lose_display();
 
 }  // namespace plat::window

@@ -178,14 +178,42 @@ class ShmPicture final : public WaylandPicture {
     SDL_Surface* canvas_ = nullptr;
 };
 
+// The window's Wayland connection and surface, or false when its display is not Wayland's.
+bool wayland_of(SDL_Window* window, SDL_SysWMinfo& info) {
+    SDL_VERSION(&info.version);
+    return window != nullptr && SDL_GetWindowWMInfo(window, &info) &&
+           info.subsystem == SDL_SYSWM_WAYLAND && info.info.wl.display != nullptr &&
+           info.info.wl.surface != nullptr;
+}
+
 }  // namespace
+
+bool wayland_has_seat() {
+    wl_display* display = wl_display_connect(nullptr);
+    if (display == nullptr) return true;
+    bool seat = false;
+    wl_registry* registry = wl_display_get_registry(display);
+    static const wl_registry_listener listener{
+        [](void* seat, wl_registry*, std::uint32_t, const char* interface, std::uint32_t) {
+            if (std::strcmp(interface, wl_seat_interface.name) == 0)
+                *static_cast<bool*>(seat) = true;
+        },
+        [](void*, wl_registry*, std::uint32_t) {}};
+    wl_registry_add_listener(registry, &listener, &seat);
+    const bool answered = wl_display_roundtrip(display) >= 0;
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return seat || !answered;
+}
+
+bool wayland_display_broken(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    return wayland_of(window, info) && wl_display_get_error(info.info.wl.display) != 0;
+}
 
 std::unique_ptr<WaylandPicture> WaylandPicture::attach(SDL_Window* window) {
     SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_WAYLAND ||
-        info.info.wl.display == nullptr || info.info.wl.surface == nullptr)
-        return nullptr;
+    if (!wayland_of(window, info)) return nullptr;
     auto picture = std::make_unique<ShmPicture>(info.info.wl.display, info.info.wl.surface);
     if (!picture->ready()) return nullptr;
     return picture;

@@ -10,6 +10,15 @@
 
 namespace plat::window {
 
+// Whether the window's display is Wayland's and its connection broke (the compositor gone, or
+// a protocol error): SDL then reports the loss as an ordinary quit.
+bool wayland_display_broken(SDL_Window* window);
+
+// Whether the Wayland compositor at WAYLAND_DISPLAY offers a seat (SDL 2.26's Wayland driver
+// crashes at its start on one without); also true when it does not answer (SDL then says why)
+// and in a build without Wayland.
+bool wayland_has_seat();
+
 class WaylandPicture {
   public:
     // The window's own buffers when its display is Wayland's and offers shared memory; null

@@ -12,17 +12,13 @@
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 
-#include <atomic>
-
 #include "platform/backends/window/window_sdl.h"
-#include "platform/run/stop.h"
 
 namespace plat::window {
 
 namespace {
 
 XErrorHandler previous_handler = nullptr;
-std::atomic<bool> lost{false};
 
 int on_x_error(Display* display, XErrorEvent* e) {
     if (e->error_code == BadWindow && e->request_code == X_SendEvent) return 0;
@@ -30,15 +26,10 @@ int on_x_error(Display* display, XErrorEvent* e) {
 }
 
 int on_x_io_error(Display*) {
-    lost = true;
-    end_on_fault("the display connection was lost");
+    lose_display();
 }
 
 }  // namespace
-
-bool display_lost() {
-    return lost;
-}
 
 void filter_x_errors() {
     // SDL keeps the handler it finds at start and puts it back before closing its connections,

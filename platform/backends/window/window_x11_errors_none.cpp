@@ -4,8 +4,5 @@
 namespace plat::window {
 
 void filter_x_errors() {}
-bool display_lost() {
-    return false;
-}
 
 }  // namespace plat::window
