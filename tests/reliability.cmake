@@ -48,7 +48,7 @@ whirlbeak_test(NAME reliability_pty_keys-typed NEEDS pty LABELS reliability
   PROPERTIES TIMEOUT 60)
 if(WHIRLBEAK_TERMINAL)
   # Terminals that stop reading, go away without a SIGHUP, lose the screen, cannot place text.
-  foreach(case stall hangup deaf dumb)
+  foreach(case stall stall-quit hangup deaf dumb)
     whirlbeak_test(NAME reliability_pty_${case} NEEDS pty LABELS reliability
       COMMAND ${Python3_EXECUTABLE} ${reliability_dir}/pty.py ${case} $<TARGET_FILE:whirlbeak>
               ${CMAKE_CURRENT_BINARY_DIR}/reliability_pty_${case}

@@ -25,13 +25,22 @@ if(WHIRLBEAK_TERMINAL)
 
   find_program(TMUX_PROGRAM tmux)
   if(TMUX_PROGRAM)
-    foreach(scenario play redraw held ctrlc-title ctrlc-flight sigterm sighup sigsegv sigquit)
+    # Preloaded to make libtermkey crash.
+    add_library(crash_in_termkey MODULE terminal/crash_in_termkey.c)
+    target_link_libraries(crash_in_termkey PRIVATE ${CMAKE_DL_LIBS})
+    foreach(scenario play redraw held ctrlc-title ctrlc-flight sigterm sighup sigsegv sigquit noise
+                     letters intr kitty foot crash-segv crash-stack crash-fpe crash-ill crash-abort)
       whirlbeak_test(NAME terminal_tmux_${scenario} NEEDS tmux
         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/tmux_e2e.sh
                 $<TARGET_FILE:whirlbeak> ${scenario}
                 ${CMAKE_CURRENT_BINARY_DIR}/terminal_tmux_${scenario}
+                $<TARGET_FILE:crash_in_termkey>
         PROPERTIES TIMEOUT 90)
     endforeach()
+    whirlbeak_test(NAME terminal_tmux_signals NEEDS tmux
+      COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/terminal/tmux_signals.sh
+              $<TARGET_FILE:whirlbeak> ${CMAKE_CURRENT_BINARY_DIR}/terminal_tmux_signals
+      PROPERTIES TIMEOUT 240)
   else()
     message(WARNING "tmux not found: the terminal end-to-end tests are left out")
   endif()

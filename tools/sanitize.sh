@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the program and its tests with AddressSanitizer, UndefinedBehaviorSanitizer and
-# LeakSanitizer, runs the whole suite under them (but the test of the terminal's crash handler,
-# whose SIGSEGV the sanitizer takes for its own), and plays one headless game to its ESC. Any
+# LeakSanitizer, runs the whole suite under them (but the tests of the terminal's crash handling,
+# whose faults the sanitizer takes for its own and whose preloaded crasher it refuses), and plays one headless game to its ESC. Any
 # sanitizer report fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +12,7 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" -E 'sigsegv')
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" -E 'sigsegv|crash-|tmux_signals')
 
 # One whole game: fly, bomb, help page, land and wait for the engine to stall, walk the pilot.
 dir=$(mktemp -d)

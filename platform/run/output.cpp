@@ -176,7 +176,7 @@ void Output::close_speaker() {
 
 void Output::say(std::string_view line) {
     // (An attempt to open a speaker may have standard error pointed elsewhere for a moment.)
-    if ((showing_ && backend_->owns_terminal()) || opening_.joinable()) {
+    if ((showing_ && !released_ && backend_->owns_terminal()) || opening_.joinable()) {
         pending_warnings_.append(line);
         pending_warnings_ += '\n';
         return;

@@ -72,6 +72,13 @@ class Output {
     // "whirlbeak: warning: MESSAGE", told so.
     void warn(const std::string& message) { tell("warning: " + message); }
 
+    // The display was given back without the backend (a crash): the lines held for it go out
+    // now, and every later one at once.
+    void display_released() {
+        released_ = true;
+        flush_warnings();
+    }
+
   private:
     void flush_warnings();
     void finish_closing();
@@ -96,6 +103,7 @@ class Output {
     double retry_at_ = -1;  // the next attempt's time (-1: 100 ms from the first look)
     double retry_ms_ = 100;
     std::string pending_warnings_;
+    bool released_ = false;
 };
 
 }  // namespace plat

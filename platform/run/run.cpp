@@ -183,6 +183,7 @@ void Run::start(int argc, char** argv, const BackendTables& tables) {
     // From the first output on, a stop signal ends the run with its captures complete and the
     // others remove the temporary files: no end at any moment leaves one behind.
     install_stop_signals();
+    set_crash_rescue([](int sig) { Run::current().rescue(sig); });
     set_reader_wait_notice(
         [](const std::string& path) { Run::current().tell(path + ": waiting for a reader"); });
     set_reader_wait_stop([] { return signal_stop_requested(); });
@@ -445,6 +446,22 @@ void Run::out_of_memory(std::uint32_t block) {
     print_end_lines();
     remove_temporaries();
     std::_Exit(1);
+}
+
+void Run::rescue(int sig) {
+    if (!started_ || finished_) return;  // nothing captured yet, or the end is under way
+    finished_ = true;
+    const double t = now();
+    tones_.set(t, 0);
+    // The terminal was given back behind the backend's back: what waited for it, and what
+    // follows, goes out at once.
+    output_.display_released();
+    const Screen& screen = output_.screen();
+    captures_.complete(t, nullptr, screen.page(screen.visual()),
+                       [&](const std::string& what) { end_lines_.push_back(what); });
+    end_lines_.insert(end_lines_.begin(),
+                      std::string(::strsignal(sig)) + ": the captures were completed up to it");
+    print_end_lines();
 }
 
 void end_on_fault(const std::string& what) {

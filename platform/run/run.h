@@ -136,6 +136,10 @@ class Run {
     int finish_at_exit();
     // See end_on_fault() (stop.h).
     [[noreturn]] void fault_end(const std::string& what);
+    // The process crashed of itself (signal sig, the display given back already): the captures
+    // are completed as far as the run got, with no end line in the trace, and the user told.
+    // The process then dies of the signal.
+    void rescue(int sig);
     void deliver_due();
     // Whether the script is due on the game's clock, and that clock's time for it now.
     bool script_on_game_clock() const;

@@ -3,11 +3,13 @@
 cannot do: a terminal that stops reading for a while (the program's writes find it full and
 must wait, losing nothing), a terminal that goes away with no SIGHUP (the program is not in its
 session, so only its input tells: end of input, POLLHUP), output to a terminal that is gone
-while the keyboard's is still there, and a terminal that cannot place text.
+while the keyboard's is still there, a terminal that cannot place text, and a signal that ends
+the process while the terminal takes nothing more (giving it back cannot wait for room for ever).
 
 A key script read from a terminal (--keys-file=-) says once where it is read and how it ends.
 
-usage: pty.py CASE WHIRLBEAK WORKDIR      CASE: stall | hangup | deaf | dumb | keys-typed
+usage: pty.py CASE WHIRLBEAK WORKDIR
+  CASE: stall | stall-quit | hangup | deaf | dumb | keys-typed
 Exits 0 passed, 1 failed.
 """
 import fcntl
@@ -148,6 +150,47 @@ def stall():
              f"of one that kept reading; they differ from byte {at}")
 
 
+def stall_quit():
+    # The terminal full to the last byte and never read again: SIGQUIT still ends the process of
+    # it, soon, and the temporary files go, although the terminal's modes cannot be given back.
+    master, slave = openpty()
+    flags = fcntl.fcntl(slave, fcntl.F_GETFL)
+    fcntl.fcntl(slave, fcntl.F_SETFL, flags | os.O_NONBLOCK)
+    for chunk in (4096, 1):
+        try:
+            while True:
+                os.write(slave, b"x" * chunk)
+        except BlockingIOError:
+            pass
+    fcntl.fcntl(slave, fcntl.F_SETFL, flags)
+    env = dict(os.environ, TERM="xterm-256color", LANG="C.UTF-8")
+    env.pop("DISPLAY", None)
+    env.pop("WAYLAND_DISPLAY", None)
+    p = subprocess.Popen([BIN, "--video=terminal", "--audio=off"] + CAPS, cwd=WORK, env=env,
+                         stdin=slave, stdout=slave, stderr=subprocess.DEVNULL,
+                         start_new_session=True)
+    os.close(slave)
+    # Started: its temporary files are there (it then waits to write its first bytes).
+    end = time.monotonic() + 10
+    while time.monotonic() < end and not any(f.startswith("t.txt.") for f in os.listdir(WORK)):
+        time.sleep(0.02)
+    time.sleep(0.3)
+    if p.poll() is not None:
+        fail("the program ended while the terminal was full")
+    p.send_signal(signal.SIGQUIT)
+    try:
+        status = p.wait(20)
+    except subprocess.TimeoutExpired:
+        p.kill()
+        fail("SIGQUIT did not end the program while its terminal was full")
+    finally:
+        os.close(master)
+    if status != -signal.SIGQUIT:
+        fail(f"exit status {status}, want death by SIGQUIT")
+    if os.listdir(WORK):
+        fail(f"left behind: {os.listdir(WORK)}")
+
+
 def hangup():
     p, master = spawn("hangup", CAPS + ["--keys=wait:100 ENTER"])
     out = bytearray()
@@ -238,7 +281,7 @@ def keys_typed():
 def main():
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
-    {"stall": stall, "hangup": hangup, "deaf": deaf, "dumb": dumb,
+    {"stall": stall, "stall-quit": stall_quit, "hangup": hangup, "deaf": deaf, "dumb": dumb,
      "keys-typed": keys_typed}[CASE]()
     print("PASS: " + CASE)
 

@@ -1,11 +1,11 @@
-// Feeds bytes to a libtermkey instance as the terminal backend configures it, and collects what
-// the backend's decoder makes of them.
+// Feeds bytes to a libtermkey instance as the terminal backend configures it, through the
+// backend's reader, and collects what the backend's decoder makes of them.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "platform/backends/terminal/terminal_keys.h"
+#include "platform/backends/terminal/terminal_input.h"
 
 namespace termfeed {
 
@@ -16,29 +16,26 @@ struct Decoded {
     bool suspend = false;
 };
 
-// The bytes under a terminal type; whatever is left pending is forced out, as the backend does
-// after the wait time.
-inline Decoded decode(const char* term, const std::string& bytes) {
+// The bytes under a terminal type, through the backend's reader (with the usual Ctrl+C and
+// Ctrl+Z); whatever is left pending is expired, as the backend does after the wait time.
+inline Decoded decode(const char* term, const std::string& bytes, bool utf8 = true) {
     using plat::term::KeyAction;
-    TermKey* tk = termkey_new_abstract(term, plat::term::termkey_flags(true));
+    TermKey* tk = termkey_new_abstract(term, plat::term::termkey_flags(utf8));
     plat::term::configure_termkey(tk, 25);
-    plat::term::KeyDecoder decoder;
-    termkey_push_bytes(tk, bytes.data(), bytes.size());
     Decoded out;
-    TermKeyKey key;
-    auto take = [&](const TermKeyKey& k) {
-        const KeyAction a = decoder.decode(tk, k);
-        if (a.kind == KeyAction::stop) out.stop = true;
-        if (a.kind == KeyAction::redraw) ++out.redraws;
-        if (a.kind == KeyAction::suspend) out.suspend = true;
-        if (a.kind != KeyAction::key) return;
-        out.codes.push_back(a.stroke.code);
-        if (a.stroke.scan >= 0) out.codes.push_back(a.stroke.scan);
-    };
-    TermKeyResult r;
-    while ((r = termkey_getkey(tk, &key)) == TERMKEY_RES_KEY) take(key);
-    if (r == TERMKEY_RES_AGAIN)
-        while (termkey_getkey_force(tk, &key) == TERMKEY_RES_KEY) take(key);
+    {
+        plat::term::KeyReader reader(tk, plat::term::SignalChars{}, utf8);
+        auto take = [&](const KeyAction& a) {
+            if (a.kind == KeyAction::stop) out.stop = true;
+            if (a.kind == KeyAction::redraw) ++out.redraws;
+            if (a.kind == KeyAction::suspend) out.suspend = true;
+            if (a.kind != KeyAction::key) return;
+            out.codes.push_back(a.stroke.code);
+            if (a.stroke.scan >= 0) out.codes.push_back(a.stroke.scan);
+        };
+        reader.feed(bytes.data(), bytes.size(), take);
+        reader.expire(take);
+    }
     termkey_destroy(tk);
     return out;
 }

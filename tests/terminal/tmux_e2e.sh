@@ -16,11 +16,27 @@
 #   sighup       SIGHUP at the title card
 #   sigsegv      a crash signal in flight: the terminal is restored, the process dies of it
 #   sigquit      another signal that ends the process, in flight: the same
+#   noise        in flight, sequences no key sends (CSI with intermediate bytes or a private
+#                marker, 8-bit CSI, 300 parameter bytes, a 300-byte OSC with no end) typed
+#                as one paste would: the game goes on, takes Left after them, ESC ends it (0)
+#   letters      LANG=C: national letters typed (UTF-8 у, 0x9a, a lone 0x83) are no signal:
+#                the game goes on, ESC ends it (0)
+#   intr         stty intr ^G: Ctrl+C is a key of the game, Ctrl+G ends the run as SIGINT does
+#   kitty, foot  TERM=xterm-kitty or foot inside tmux (which passes neither kitty nor sixel images
+#                on, while it gives the cells' pixel size): the picture is drawn in characters,
+#                the game plays, ESC ends it (0)
+#   crash-HOW    libtermkey crashes in flight (segv, stack, fpe, ill, abort: CRASHER, preloaded,
+#                makes it fault so on the key ~): the terminal is given back, every capture made
+#                so far is complete (trace without an end line, WAV, recording, screenshot, GIF),
+#                no temporary is left, a line says so, and the process dies of the fault
+#
+# usage: tmux_e2e.sh WHIRLBEAK SCENARIO WORKDIR [CRASHER]
 set -euo pipefail
 
 bin=$1
 scenario=$2
 work=$3
+crasher=${4:-}
 source "$(dirname "$0")/../lib/tmux.sh"
 fresh_workdir
 start_tmux "$scenario"
@@ -50,20 +66,33 @@ cleared_since() { (($(count_clears) > $1)); }
 colorterm=""
 audio=off
 record=
+lang=C.UTF-8
+stty_set=:
+preload=
+term=tmux-256color
 case $scenario in
+  kitty) term=xterm-kitty ;;
+  foot) term=foot ;;
   play) audio=auto record=--record=record.keys ;;
+  crash-*)
+    record="--record=record.keys --wav=w.wav --screenshot=s.png --gif=g.gif"
+    preload="LD_PRELOAD='$crasher' WHIRLBEAK_CRASH=${scenario#crash-}"
+    ;;
   ctrlc-title | redraw) colorterm=truecolor ;;
+  letters) lang=C ;;
+  intr) stty_set="stty intr ^G" ;;
 esac
 
 cat > "$work/run.sh" <<RUN
 #!/bin/sh
 cd '$work'
 ulimit -c 0
-export TERM=tmux-256color LANG=C.UTF-8 COLORTERM='$colorterm'
+export TERM=$term LANG=$lang COLORTERM='$colorterm'
 [ -n "\$COLORTERM" ] || unset COLORTERM
 while [ ! -e go ]; do sleep 0.05; done
+$stty_set
 stty -a > before
-sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt $record
+$preload sh -c 'echo \$\$ > pid; exec "\$@"' sh '$bin' --video=terminal --audio=$audio --trace=trace.txt $record
 echo \$? > status.tmp
 mv status.tmp status
 stty -a > after
@@ -186,6 +215,53 @@ case $scenario in
     expect_status=$((128 + 3))
     expect_end=""
     ;;
+  noise)
+    fly
+    # One paste: the sequences arrive together, with keys between them.
+    long_csi="1b 5b $(printf '31 %.0s' {1..300})41"
+    long_osc="1b 5d $(printf '78 %.0s' {1..300})"
+    # shellcheck disable=SC2086
+    tmx send-keys -t game -H 1b 5b 2a 44 1b 5b 20 44 1b 5b 24 44 1b 5b 31 2a 44 1b 5b 2a 41 \
+      9b 2a 44 1b 5b 3f 41 $long_csi $long_osc
+    sleep 0.3
+    tmx send-keys -t game Left
+    sleep 0.3
+    tmx send-keys -t game Escape
+    expect_end="end esc"
+    ;;
+  letters)
+    fly
+    for bytes in "d1 83" "9a" "83" "cf 83" "c3 83"; do
+      # shellcheck disable=SC2086
+      tmx send-keys -t game -H $bytes
+    done
+    sleep 0.5
+    [[ -e $work/status ]] && fail "a letter ended the run: status $(cat "$work/status")"
+    tmx send-keys -t game Escape
+    expect_end="end esc"
+    ;;
+  intr)
+    fly
+    tmx send-keys -t game C-c
+    sleep 0.5
+    [[ -e $work/status ]] && fail "Ctrl+C ended the run: status $(cat "$work/status")"
+    tmx send-keys -t game C-g
+    expect_status=$((128 + 2))
+    ;;
+  kitty | foot)
+    fly
+    tmx send-keys -t game Escape
+    expect_end="end esc"
+    ;;
+  crash-*)
+    fly
+    tmx send-keys -t game Up
+    sleep 0.5  # the game reads Up
+    tmx send-keys -t game '~'
+    declare -A fault=([segv]=SEGV [stack]=SEGV [fpe]=FPE [ill]=ILL [abort]=ABRT)
+    expect_status=$((128 + $(kill -l "${fault[${scenario#crash-}]}")))
+    expect_end=""
+    ;;
   *) fail "unknown scenario" ;;
 esac
 
@@ -211,6 +287,35 @@ fi
 if [[ $scenario == held ]]; then
   python3 "$(dirname "$0")/../lib/held_key.py" "$work/trace.txt" 75 "$held_from" "$let_go" \
     "$sync_at" || fail "a held arrow in the terminal"
+fi
+if [[ $scenario == noise ]]; then
+  keys=$(grep -o ' key [0-9]*$' "$work/trace.txt" | awk '{print $2}' | tr '\n' ' ')
+  # The 8-bit CSI byte is no character in UTF-8: what followed it (* D) is typed.
+  [[ $keys == "13 42 68 0 75 27 " ]] || fail "keys in the trace: '$keys', expected '13 42 68 0 75 27 '"
+fi
+if [[ $scenario == crash-* ]]; then
+  [[ -f $work/trace.txt ]] || fail "no trace"
+  leftover=$(find "$work" -mindepth 1 -printf '%f\n' | grep -Ev '^(run\.sh|go|pid|before|after|status|sent|trace\.txt|record\.keys|w\.wav|s\.png|g\.gif)$' || true)
+  [[ -z $leftover ]] || fail "left behind: $leftover"
+  keys=$(grep -o ' key [0-9]*$' "$work/trace.txt" | awk '{print $2}' | tr '\n' ' ')
+  [[ $keys == "13 0 72 " ]] || fail "keys in the trace: '$keys', expected '13 0 72 '"
+  tail -n 1 "$work/trace.txt" | grep -q ' end ' && fail "the trace has an end line"
+  grep -qw UP "$work/record.keys" || fail "the recording lacks Up: $(cat "$work/record.keys")"
+  python3 - "$work" <<'PY' || fail "a capture is not whole"
+import sys, wave
+work = sys.argv[1]
+with wave.open(f"{work}/w.wav") as w:
+    assert w.getframerate() == 48000 and w.getnframes() > 48000 // 10, w.getnframes()
+    assert len(w.readframes(w.getnframes())) == 2 * w.getnframes()
+assert open(f"{work}/s.png", "rb").read(8) == b"\x89PNG\r\n\x1a\n"
+gif = open(f"{work}/g.gif", "rb").read()
+assert gif[:6] == b"GIF89a" and gif[-1:] == b";", gif[:6]
+PY
+  tmx capture-pane -p -t game | grep -q 'the captures were completed up to it' ||
+    fail "no line says the captures were completed"
+fi
+if [[ $scenario == intr ]] && ! grep -q ' key 3$' "$work/trace.txt"; then
+  fail "Ctrl+C did not reach the game as a key"
 fi
 if [[ $scenario == ctrlc-* ]] && grep -q ' key 3$' "$work/trace.txt"; then
   fail "Ctrl+C reached the game as a key"

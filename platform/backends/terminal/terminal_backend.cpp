@@ -1,5 +1,6 @@
 // The text-terminal backend: the visual page drawn with chafa on the alternate screen, keys
-// decoded with libtermkey from standard input, the wall clock.
+// read from standard input and decoded with libtermkey (through InputGuard), the wall clock.
+#include <errno.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termkey.h>
@@ -11,7 +12,7 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/backends/terminal/terminal_keys.h"
+#include "platform/backends/terminal/terminal_input.h"
 #include "platform/backends/terminal/terminal_mode.h"
 #include "platform/backends/terminal/terminal_picture.h"
 #include "platform/run/backend.h"
@@ -68,6 +69,8 @@ class TerminalBackend final : public Backend {
             return false;
         }
         termkey_start(tk_);
+        reader_ = std::make_unique<term::KeyReader>(tk_, term::SignalChars::of(term::saved_modes()),
+                                                    picture_->caps().utf8);
         open_ = true;
         relayout_ = true;
         last_present_ = -std::numeric_limits<double>::infinity();
@@ -79,6 +82,7 @@ class TerminalBackend final : public Backend {
         if (!open_) return;
         open_ = false;
         termkey_stop(tk_);  // leaves the keypad mode it set
+        reader_.reset();
         termkey_destroy(tk_);
         tk_ = nullptr;
         term::leave_terminal();
@@ -173,6 +177,7 @@ class TerminalBackend final : public Backend {
             return;
         }
         termkey_start(tk_);
+        reader_->set_signal_chars(term::SignalChars::of(term::saved_modes()));
         relayout_ = true;  // the size may have changed meanwhile
         picture_->redraw_all();
     }
@@ -207,28 +212,25 @@ class TerminalBackend final : public Backend {
     }
 
     // Reads what the terminal sent; returns the number of keystrokes that entered the buffer.
+    // A terminal that went away without a SIGHUP (the program not in its session) shows only
+    // here: the read fails, or gives the end of input.
     int read_input(short revents) {
         if (!(revents & POLLIN)) {
             if (revents & (POLLHUP | POLLERR | POLLNVAL)) stop_ = Stop::hung_up;
             return 0;
         }
-        // A terminal that went away without a SIGHUP (the program not in its session) shows
-        // only here: the read fails, or gives the end of input, which libtermkey keeps and
-        // reports once the keys before it are taken.
-        if (termkey_advisereadable(tk_) == TERMKEY_RES_ERROR) {
+        char buf[4096];
+        const ssize_t n = ::read(STDIN_FILENO, buf, sizeof buf);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+        if (n <= 0) {
             stop_ = Stop::hung_up;
             return 0;
         }
         int got = 0;
-        TermKeyKey key;
-        TermKeyResult res;
-        while ((res = termkey_getkey(tk_, &key)) == TERMKEY_RES_KEY) got += deliver(key);
-        if (res == TERMKEY_RES_EOF) {
-            stop_ = Stop::hung_up;
-            return got;
-        }
-        esc_deadline_ = res == TERMKEY_RES_AGAIN ? now() + termkey_get_waittime(tk_)
-                                                 : std::numeric_limits<double>::infinity();
+        reader_->feed(buf, static_cast<std::size_t>(n),
+                      [&](const term::KeyAction& a) { got += deliver(a); });
+        esc_deadline_ =
+            reader_->pending() ? now() + kEscWaitMs : std::numeric_limits<double>::infinity();
         return got;
     }
 
@@ -237,13 +239,11 @@ class TerminalBackend final : public Backend {
         if (t < esc_deadline_) return 0;
         esc_deadline_ = std::numeric_limits<double>::infinity();
         int got = 0;
-        TermKeyKey key;
-        while (termkey_getkey_force(tk_, &key) == TERMKEY_RES_KEY) got += deliver(key);
+        reader_->expire([&](const term::KeyAction& a) { got += deliver(a); });
         return got;
     }
 
-    int deliver(const TermKeyKey& key) {
-        const term::KeyAction a = decoder_.decode(tk_, key);
+    int deliver(const term::KeyAction& a) {
         if (a.kind == term::KeyAction::stop) stop_ = Stop::interrupted;
         if (a.kind == term::KeyAction::redraw) picture_->redraw_all();
         if (a.kind == term::KeyAction::suspend) suspend_key_ = true;
@@ -275,7 +275,7 @@ class TerminalBackend final : public Backend {
     Keystroke last_{};  // the key the terminal sent last, and when
     double last_at_ = -1e9;
     TermKey* tk_ = nullptr;
-    term::KeyDecoder decoder_;
+    std::unique_ptr<term::KeyReader> reader_;
     std::unique_ptr<term::Picture> picture_;
     bool open_ = false;
     bool relayout_ = true;

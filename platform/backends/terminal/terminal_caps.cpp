@@ -56,6 +56,15 @@ bool locale_is_utf8(const Env& env) {
     }
     return false;
 }
+bool under_multiplexer(const Env& env) {
+    for (const char* name : {"TMUX", "STY"}) {
+        const char* v = env.get(name);
+        if (v && *v) return true;
+    }
+    const char* term = env.get("TERM");
+    return term && (std::strncmp(term, "tmux", 4) == 0 || std::strncmp(term, "screen", 6) == 0);
+}
+
 void add_colour_sequences(ChafaTermInfo* info, Depth depth) {
     // Some of chafa's entries lack the sequences of colours the terminal says it has.
     if (depth == Depth::direct &&

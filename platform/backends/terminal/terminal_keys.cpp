@@ -25,11 +25,9 @@ KeyAction from_table(Key k, int mods) {
 
 KeyAction from_unicode(long cp, int mods) {
     const bool ctrl = (mods & TERMKEY_KEYMOD_CTRL) != 0;
-    if (ctrl) {
-        if (cp == 'c' || cp == 'C') return {KeyAction::stop, {}};
-        if (cp == 'l' || cp == 'L') return {KeyAction::redraw, {}};
-        if (cp == 'z' || cp == 'Z') return {KeyAction::suspend, {}};
-    }
+    // Ctrl+L asks for a whole redraw. (Ctrl+C and Ctrl+Z are the terminal's interrupt and
+    // suspend characters, told by InputGuard from the terminal's modes.)
+    if (ctrl && (cp == 'l' || cp == 'L')) return {KeyAction::redraw, {}};
     // Letters with Ctrl or Alt (Alt+key arrives as ESC and the key), and digits with Alt, are
     // the table's.
     if ((ctrl || (mods & TERMKEY_KEYMOD_ALT)) &&
@@ -85,8 +83,6 @@ KeyAction from_keysym(TermKeySym sym, int mods) {
             return from_table(Key::insert, mods);
         case TERMKEY_SYM_DELETE:
             return from_table(Key::del, mods);
-        case TERMKEY_SYM_SUSPEND:
-            return {KeyAction::suspend, {}};  // Ctrl+Z, where terminfo names it
         case TERMKEY_SYM_KPENTER:
             return from_table(Key::kp_enter, mods);
         // The keypad in application mode: the characters its keys show.

@@ -1,6 +1,6 @@
 // What a key decoded by libtermkey means to the game: a console keystroke (a character code, or an
-// extended key with its scan code), the stop that Ctrl+C asks for, the whole redraw that Ctrl+L
-// asks for, the suspension that Ctrl+Z asks for, or nothing.
+// extended key with its scan code), the whole redraw that Ctrl+L asks for, or nothing. The stop
+// and the suspension come from the terminal's interrupt and suspend characters (terminal_input.h).
 #pragma once
 
 #include <termkey.h>

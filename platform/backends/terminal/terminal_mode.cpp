@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "platform/run/stop.h"
+
 namespace plat::term {
 namespace {
 
@@ -18,18 +20,12 @@ constexpr char kEnter[] = "\x1b[?1049h\x1b[?25l\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
 constexpr char kLeave[] = "\x1b[0m\x1b[?7h\x1b[?25h\x1b[?1049l";
 constexpr char kLeaveCrash[] = "\x1b[0m\x1b[?1l\x1b>\x1b[?7h\x1b[?25h\x1b[?1049l";
 
-// Every signal whose default ends the process, but the stop signals the run handles itself.
-constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGQUIT, SIGUSR1,
-                                 SIGUSR2, SIGPIPE, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO};
-constexpr int kCrashCount = sizeof kCrashSignals / sizeof kCrashSignals[0];
-
 struct termios g_saved;
 volatile std::sig_atomic_t g_entered = 0;
 volatile std::sig_atomic_t g_resized = 0;
 volatile std::sig_atomic_t g_suspend = 0;
 volatile std::sig_atomic_t g_continued = 0;
 bool g_tstp_ignored = false;
-struct sigaction g_old_crash[kCrashCount];
 struct sigaction g_old_winch, g_old_tstp, g_old_cont;
 
 void raw_write(const char* data, std::size_t size) {
@@ -42,19 +38,12 @@ void raw_write(const char* data, std::size_t size) {
     }
 }
 
-extern "C" void on_crash(int sig) {
-    const int saved_errno = errno;
-    if (g_entered) {
-        g_entered = 0;
-        raw_write(kLeaveCrash, sizeof kLeaveCrash - 1);
-        ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
-    }
-    // Hand the signal to whatever was there before (the default action: the process dies as
-    // it would have, with its core).
-    for (int i = 0; i < kCrashCount; ++i)
-        if (kCrashSignals[i] == sig) ::sigaction(sig, &g_old_crash[i], nullptr);
-    errno = saved_errno;
-    ::raise(sig);
+// For a signal that ends the process: the modes and the screen back, async-signal-safe.
+void restore_on_fatal() {
+    if (!g_entered) return;
+    g_entered = 0;
+    raw_write(kLeaveCrash, sizeof kLeaveCrash - 1);
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &g_saved);
 }
 
 extern "C" void on_winch(int) {
@@ -76,14 +65,6 @@ bool enter_terminal(std::string& why) {
     if (::tcgetattr(STDIN_FILENO, &g_saved) != 0) {
         why = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
         return false;
-    }
-    struct sigaction sa {};
-    sa.sa_handler = on_crash;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = 0;
-    for (int i = 0; i < kCrashCount; ++i) {
-        ::sigaction(kCrashSignals[i], nullptr, &g_old_crash[i]);
-        if (g_old_crash[i].sa_handler != SIG_IGN) ::sigaction(kCrashSignals[i], &sa, nullptr);
     }
     struct sigaction winch {};
     winch.sa_handler = on_winch;
@@ -114,6 +95,7 @@ bool enter_terminal(std::string& why) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     g_entered = 1;
+    set_fatal_restore(restore_on_fatal);
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
     raw_write(kEnter, sizeof kEnter - 1);
     g_resized = 0;
@@ -125,10 +107,14 @@ void leave_terminal() {
     raw_write(kLeave, sizeof kLeave - 1);
     ::tcsetattr(STDIN_FILENO, TCSADRAIN, &g_saved);
     g_entered = 0;
-    for (int i = 0; i < kCrashCount; ++i) ::sigaction(kCrashSignals[i], &g_old_crash[i], nullptr);
+    set_fatal_restore(nullptr);
     ::sigaction(SIGWINCH, &g_old_winch, nullptr);
     ::sigaction(SIGTSTP, &g_old_tstp, nullptr);
     ::sigaction(SIGCONT, &g_old_cont, nullptr);
+}
+
+const struct termios& saved_modes() {
+    return g_saved;
 }
 
 bool take_resize() {

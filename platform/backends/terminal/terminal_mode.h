@@ -1,8 +1,10 @@
 // The terminal's modes while the game owns it: raw input, the alternate screen, a hidden cursor,
-// no line wrap. Entering saves the modes and installs handlers so that a crash signal (or any
-// other signal that ends the process) restores them too (with async-signal-safe calls only) before
-// the process dies as it would have.
+// no line wrap. Entering saves the modes and hands the run's fatal signal handler (stop.h) what
+// restores them, with async-signal-safe calls only, so that any signal that ends the process (a
+// crash too) gives the terminal back before the process dies as it would have.
 #pragma once
+
+#include <termios.h>
 
 #include <string>
 
@@ -13,6 +15,8 @@ namespace plat::term {
 bool enter_terminal(std::string& why);
 // Restores everything enter_terminal changed; does nothing when not entered.
 void leave_terminal();
+// The modes as enter_terminal found them (what the terminal's keys did before the game).
+const struct termios& saved_modes();
 
 // Whether the terminal was resized (SIGWINCH) since the last call.
 bool take_resize();

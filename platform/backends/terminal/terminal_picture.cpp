@@ -89,10 +89,13 @@ Picture::Picture(char** envp, bool pixel_size_known) : chafa_(std::make_unique<C
                                     ? Depth::indexed256
                                     : Depth::indexed16);
     add_colour_sequences(info, caps_.depth);
-    if (pixel_size_known &&
-        chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
+    // A multiplexer passes no image on, whatever the terminal outside it can show and whatever
+    // the environment still names (TERM=xterm-kitty set by hand, TERM_PROGRAM inherited from
+    // outside): it would show nothing.
+    const bool images = pixel_size_known && !under_multiplexer(env);
+    if (images && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_KITTY_IMMEDIATE_IMAGE_V1))
         caps_.pixels = PixelMode::kitty;
-    else if (pixel_size_known && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
+    else if (images && chafa_term_info_have_seq(info, CHAFA_TERM_SEQ_BEGIN_SIXELS))
         caps_.pixels = PixelMode::sixels;
     caps_.utf8 = locale_is_utf8(env);
     caps_.linux_console = term && std::strncmp(term, "linux", 5) == 0;

@@ -42,6 +42,8 @@ struct Env {
     char** envp;
 };
 bool locale_is_utf8(const Env& env);
+// Whether a terminal multiplexer (tmux, GNU screen) stands between the program and the terminal.
+bool under_multiplexer(const Env& env);
 
 // The colours of a terminal description: terminfo's `colors` for term (TERM=linux: the console
 // shows 16, though its entry says 8), raised to direct colour by COLORTERM=truecolor or 24bit.
