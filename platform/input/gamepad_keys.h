@@ -58,7 +58,7 @@ class PadKeys {
     // lose it). buffer: that buffer, which a repeat must find empty; with none every repeat is
     // typed.
     explicit PadKeys(std::function<void(Keystroke)> type, const KeyBuffer* buffer = nullptr)
-        : type_(type), repeat_(type, buffer) {}
+        : type_(type), repeat_(std::move(type), buffer) {}
 
     // A controller's changes, at now_ms on the run's clock. pad: the backend's number for the
     // controller. The state may be given again unchanged (a backend that polls): only a change
