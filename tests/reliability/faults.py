@@ -405,7 +405,10 @@ def sweep(case, d):
 
 
 def run(case, index):
-    if ((case.limit_memory or case.sweep[:1] == (resource.RLIMIT_AS,)) and ASAN) or (
+    # The sanitizers' runtime needs memory and descriptors of its own: their limits are
+    # tried on the plain build.
+    limited = case.sweep[:1] in ((resource.RLIMIT_AS,), (resource.RLIMIT_NOFILE,))
+    if ((case.limit_memory or limited) and ASAN) or (
             case.root_only and not ROOT):
         return []
     binary = BIN
