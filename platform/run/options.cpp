@@ -31,25 +31,7 @@ Keys:
   ESC           quit
 
 Options (each also as --name VALUE):
-@VIDEO@  --audio=MODE        on, off or auto (default auto; off with --video=headless)
-  --scale=N           first window size 640*N by 480*N, N from 1 to 8 (default 2)
-  --fullscreen[=yes|no]  start full screen; Alt+Enter and F11 toggle it in the window
-  --volume=N          speaker loudness, 0 to 100 (default 50)
-  --gamepad=MODE      on or off (default on): in the window and the browser a gamepad
-                      plays, its d-pad and left stick the arrows, A ENTER, Start F1, Back ESC
-  --keys=SCRIPT       type the keys of a key script
-  --keys-file=FILE    read the key script from FILE (- for standard input)
-  --trace=FILE        write the event log to FILE
-  --wav=FILE          write the speaker's sound to FILE (WAV, 48 kHz, 16-bit mono)
-  --screenshot=FILE   write the visual page to FILE (PNG) when the program ends
-  --record=FILE       write the keystrokes of the session to FILE as a key script that
-                      replays it exactly with --video=headless --keys-file=FILE
-  --gif=FILE          write the run to FILE as an animated GIF, one frame per picture shown
-  --gif-scale=N       each pixel of the GIF N wide and round(2.4*N) tall, for a 4:3 picture
-                      (1 to 8; default 1: 640 by 400)
-  --help              print this help and exit
-  --version           print the version and exit
-A repeated option takes its last value.
+@OPTIONS@A repeated option takes its last value.
 
 Key scripts: tokens separated by blanks, commas or line breaks; # starts a comment.
 @KEYS@Example: whirlbeak --video=headless --keys="ENTER wait:2000 UP UP ENTER wait:3000 ESC"
@@ -103,6 +85,24 @@ std::string video_help(std::span<const VideoChoice> video) {
         at = end + 1;
     }
     return out + "\n";
+}
+
+// The help's list of the options, from the table.
+std::string options_help(std::span<const VideoChoice> video) {
+    std::string out;
+    for (Index i : kHelpOrder) {
+        const Option& o = kTable[i];
+        if (i == Index::video) {
+            out += video_help(video);
+            continue;
+        }
+        const std::string usage = std::string(o.name) + o.usage;
+        out += "  " + usage + std::string(usage.size() + 2 < 20 ? 20 - usage.size() : 2, ' ');
+        for (const char* c = o.help; *c; ++c)
+            out += *c == '\n' ? "\n" + std::string(22, ' ') : std::string(1, *c);
+        out += "\n";
+    }
+    return out;
 }
 
 // Why value is refused as the whole line's text, or empty when it passes (see refusal()).
@@ -289,7 +289,7 @@ ParseResult finish(Given given, Options& out, std::span<const VideoChoice> video
     }
     if (passed[help]) {
         std::string text = kHelp;
-        text.replace(text.find("@VIDEO@"), 7, video_help(video));
+        text.replace(text.find("@OPTIONS@"), 9, options_help(video));
         text.replace(text.find("@KEYS@"), 6, keys::script_tokens_help());
         return {ParseResult::exit_ok, text};
     }
