@@ -460,7 +460,7 @@ void Run::rescue(int sig) {
     captures_.complete(t, nullptr, screen.page(screen.visual()),
                        [&](const std::string& what) { end_lines_.push_back(what); });
     end_lines_.insert(end_lines_.begin(),
-                      std::string(::strsignal(sig)) + ": the captures were completed up to it");
+                      signal_name(sig) + ": the captures were completed up to it");
     print_end_lines();
 }
 

@@ -7,6 +7,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <cstring>
 #include <initializer_list>
 
 #include "platform/capture/atomic_file.h"
@@ -173,6 +174,10 @@ void set_fatal_restore(void (*restore)()) noexcept {
 
 void set_crash_rescue(void (*rescue)(int sig)) noexcept {
     g_rescue = rescue;
+}
+
+std::string signal_name(int sig) {
+    return ::strsignal(sig);
 }
 
 }  // namespace plat

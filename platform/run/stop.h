@@ -23,6 +23,8 @@ void set_fatal_restore(void (*restore)()) noexcept;
 // abort()): called after the restore, with the signal's number. It may do anything; one that
 // faults again or takes longer than a few seconds is given up, the temporaries removed.
 void set_crash_rescue(void (*rescue)(int sig)) noexcept;
+// The signal's name as the system says it ("Segmentation fault").
+std::string signal_name(int sig);
 
 // Ends the run at once for a fault of the surroundings that leaves nothing to play on (the
 // display went away): the speaker off, the captures completed, "whirlbeak: WHAT" on standard

@@ -2,12 +2,13 @@
 // and Ctrl+Break as SIGINT, the console closed as SIGHUP, log-off and shut-down as SIGTERM), so
 // that the run ends with whole captures and the same exit statuses. A closed console, a log-off
 // or a shut-down ends the process once the handler returns: it waits for the run's exit instead,
-// which the system allows for some seconds. SIGABRT and a crash remove the captures' temporary
-// files first.
+// which the system allows for some seconds. SIGABRT and a crash complete what was captured so
+// far and remove the captures' temporary files.
 #include <windows.h>
 
 #include <atomic>
 #include <csignal>
+#include <string>
 
 #include "platform/capture/atomic_file.h"
 #include "platform/run/stop.h"
@@ -44,14 +45,27 @@ BOOL WINAPI on_console_event(DWORD event) {
     return TRUE;
 }
 
-extern "C" void on_fatal_signal(int sig) {
+void (*volatile g_restore)() = nullptr;
+void (*volatile g_rescue)(int) = nullptr;
+std::atomic<bool> g_rescuing{false};
+
+// A crash of the program's own: what was captured so far is completed (once: a crash in the
+// rescue only cleans up), then the temporaries go.
+void crashed(int sig) {
+    if (void (*restore)() = g_restore) restore();
+    void (*rescue)(int) = g_rescue;
+    if (rescue != nullptr && !g_rescuing.exchange(true)) rescue(sig);
     remove_temporaries();
+}
+
+extern "C" void on_fatal_signal(int sig) {
+    crashed(sig);
     std::signal(sig, SIG_DFL);
     std::raise(sig);
 }
 
 LONG WINAPI on_crash(EXCEPTION_POINTERS*) {
-    remove_temporaries();
+    crashed(SIGSEGV);
     return EXCEPTION_CONTINUE_SEARCH;
 }
 
@@ -73,6 +87,29 @@ int stop_signal() noexcept {
 
 void clear_stop_signal() noexcept {
     g_signal_stop = 0;
+}
+
+void set_fatal_restore(void (*restore)()) noexcept {
+    g_restore = restore;
+}
+
+void set_crash_rescue(void (*rescue)(int sig)) noexcept {
+    g_rescue = rescue;
+}
+
+std::string signal_name(int sig) {
+    switch (sig) {
+        case SIGABRT:
+            return "Aborted";
+        case SIGSEGV:
+            return "Segmentation fault";
+        case SIGFPE:
+            return "Floating point exception";
+        case SIGILL:
+            return "Illegal instruction";
+        default:
+            return "Signal " + std::to_string(sig);
+    }
 }
 
 }  // namespace plat
