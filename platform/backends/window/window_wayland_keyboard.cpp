@@ -11,6 +11,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -45,6 +47,11 @@ struct Repeat {
 
 struct Keys {
     xkb_context* context = nullptr;
+    // The keymaps compiled last, with their texts, newest first. Every keyboard that comes
+    // brings its map, most often one seen before, and compiling one takes long enough (tens of
+    // ms in a slow build) that other keyboards could come and go, their keys with them, before
+    // the seat's next change is read.
+    std::vector<std::pair<std::string, xkb_keymap*>> maps;
     std::vector<std::unique_ptr<Board>> boards;
     SDL_Window* window = nullptr;
     int rate = 25, delay = 600;  // the compositor's repeat, per second and ms (0: none)
@@ -224,12 +231,29 @@ void on_keymap(void*, wl_keyboard* kb, std::uint32_t format, int fd, std::uint32
     close(fd);
     if (text == MAP_FAILED) return;
     Keys& k = keys();
-    if (k.context == nullptr) k.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
     const char* map = static_cast<const char*>(text);
-    xkb_keymap* keymap = k.context ? xkb_keymap_new_from_buffer(k.context, map, strnlen(map, size),
-                                                                XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                                XKB_KEYMAP_COMPILE_NO_FLAGS)
-                                   : nullptr;
+    const std::string_view given(map, strnlen(map, size));
+    xkb_keymap* keymap = nullptr;
+    const auto seen = std::find_if(k.maps.begin(), k.maps.end(),
+                                   [given](const auto& m) { return m.first == given; });
+    if (seen != k.maps.end()) {
+        keymap = xkb_keymap_ref(seen->second);
+        std::rotate(k.maps.begin(), seen, seen + 1);
+    } else {
+        if (k.context == nullptr) k.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        keymap = k.context ? xkb_keymap_new_from_buffer(k.context, given.data(), given.size(),
+                                                        XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                        XKB_KEYMAP_COMPILE_NO_FLAGS)
+                           : nullptr;
+        if (keymap != nullptr) {
+            constexpr std::size_t kKept = 8;
+            if (k.maps.size() == kKept) {
+                xkb_keymap_unref(k.maps.back().second);
+                k.maps.pop_back();
+            }
+            k.maps.emplace(k.maps.begin(), std::string(given), xkb_keymap_ref(keymap));
+        }
+    }
     munmap(text, size);
     // A map that does not compile leaves the keyboard without keys, never with a stale map.
     if (k.repeat.board == b) k.repeat = Repeat{};
@@ -409,6 +433,14 @@ extern "C" void wl_proxy_destroy(wl_proxy* proxy) {
             if (k.repeat.board == b) k.repeat = Repeat{};
             std::erase_if(k.boards, [b](const auto& p) { return p.get() == b; });
         }
+    }
+    // SDL only forgets a keyboard it is done with; the compositor would keep its side and go
+    // on sending it every key, and the connection would keep what it needs to read those for
+    // good. Released, both go.
+    if (std::strcmp(wl_proxy_get_class(proxy), "wl_keyboard") == 0 &&
+        wl_proxy_get_version(proxy) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+        wl_keyboard_release(reinterpret_cast<wl_keyboard*>(proxy));
+        return;
     }
     if (destroy) destroy(proxy);
 }
