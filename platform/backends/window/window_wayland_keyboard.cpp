@@ -7,10 +7,15 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <deque>
+#include <future>
 #include <limits>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -19,11 +24,35 @@
 namespace plat::window::wayland_keys {
 namespace {
 
+// A keymap compiled on a thread of its own: compiling one takes long enough (tens of ms in a
+// slow build) that, were the events read meanwhile, keyboards could come and go, their keys
+// with them, before the seat's changes were read.
+struct Compile {
+    std::string text;
+    std::future<xkb_keymap*> job;
+    xkb_keymap* map = nullptr;  // once done (null: the map does not compile)
+    bool done = false;
+
+    bool ready() {
+        if (!done && job.valid() &&
+            job.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            map = job.get();
+            done = true;
+        }
+        return done;
+    }
+    ~Compile() {
+        if (!done && job.valid()) map = job.get();
+        if (map) xkb_keymap_unref(map);
+    }
+};
+
 // One wl_keyboard of the seat, as SDL made it.
 struct Board {
     wl_proxy* proxy = nullptr;
     xkb_keymap* keymap = nullptr;
     xkb_state* state = nullptr;
+    std::shared_ptr<Compile> pending;  // its keymap, not yet compiled
     // It appeared while the window was open, and has not entered it yet: the keys it holds at
     // its first entry were pressed for the window.
     bool fresh = false;
@@ -34,6 +63,7 @@ struct Board {
         if (keymap) xkb_keymap_unref(keymap);
         state = nullptr;
         keymap = nullptr;
+        pending.reset();
     }
 };
 
@@ -43,17 +73,41 @@ struct Repeat {
     double next = 0;
 };
 
+// A keyboard's event, kept in order until the keymaps it needs are compiled.
+struct Queued {
+    enum Kind { keymap, enter, leave, key, modifiers } kind;
+    std::shared_ptr<Board> board;       // (a keyboard that has gone still has its keys read)
+    std::vector<std::uint32_t> values;  // enter: the keys held; key: code, state; modifiers
+    std::shared_ptr<Compile> map;       // keymap
+};
+
 struct Keys {
-    xkb_context* context = nullptr;
-    std::vector<std::unique_ptr<Board>> boards;
+    // The keymaps compiled last, with their texts, newest first: every keyboard that comes
+    // brings its map, most often one seen before.
+    std::vector<std::pair<std::string, xkb_keymap*>> maps;
+    std::vector<std::weak_ptr<Compile>> compiling;
+    std::vector<std::shared_ptr<Board>> boards;
+    std::deque<Queued> queue;
     SDL_Window* window = nullptr;
     int rate = 25, delay = 600;  // the compositor's repeat, per second and ms (0: none)
     Repeat repeat;
 
+    ~Keys() {
+        for (auto& m : maps) xkb_keymap_unref(m.second);
+    }
     Board* find(const void* proxy) {
         for (auto& b : boards)
             if (b->proxy == proxy) return b.get();
         return nullptr;
+    }
+    std::shared_ptr<Board> shared(const void* proxy) {
+        for (auto& b : boards)
+            if (b->proxy == proxy) return b;
+        return nullptr;
+    }
+    bool listed(const Board* board) const {
+        return std::any_of(boards.begin(), boards.end(),
+                           [board](const auto& b) { return b.get() == board; });
     }
 };
 
@@ -187,7 +241,7 @@ void push_key(const Board& b, std::uint32_t code, bool down, bool repeat) {
 void press(Board& b, std::uint32_t code) {
     push_key(b, code, true, false);
     Keys& k = keys();
-    if (k.rate > 0 && b.keymap && xkb_keymap_key_repeats(b.keymap, code)) {
+    if (k.rate > 0 && b.keymap && xkb_keymap_key_repeats(b.keymap, code) && k.listed(&b)) {
         k.repeat = Repeat{&b, code, wall_ms() + k.delay};
     } else if (k.repeat.board == &b) {
         k.repeat = Repeat{};
@@ -213,69 +267,162 @@ void push_focus_lost() {
 
 // --- the wl_keyboard's events ---------------------------------------------------------------
 
+xkb_keymap* compile(const std::string& text) {
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (context == nullptr) return nullptr;
+    xkb_keymap* map = xkb_keymap_new_from_buffer(
+        context, text.data(), text.size(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    xkb_context_unref(context);
+    return map;
+}
+
+std::shared_ptr<Compile> keymap_of(std::string text) {
+    Keys& k = keys();
+    auto c = std::make_shared<Compile>();
+    const auto seen = std::find_if(k.maps.begin(), k.maps.end(),
+                                   [&text](const auto& m) { return m.first == text; });
+    if (seen != k.maps.end()) {
+        c->map = xkb_keymap_ref(seen->second);
+        c->done = true;
+        std::rotate(k.maps.begin(), seen, seen + 1);
+        return c;
+    }
+    std::erase_if(k.compiling, [](const auto& w) { return w.expired(); });
+    for (const auto& w : k.compiling)
+        if (auto running = w.lock(); running->text == text) return running;
+    c->text = std::move(text);
+    c->job = std::async(std::launch::async, compile, c->text);
+    k.compiling.push_back(c);
+    return c;
+}
+
+// The board's keymap once compiled; one that does not compile leaves the keyboard without
+// keys, never with a stale map.
+void install(Board& b) {
+    Keys& k = keys();
+    const std::shared_ptr<Compile> c = std::exchange(b.pending, nullptr);
+    if (c->map == nullptr) return;
+    if (!c->text.empty() && std::none_of(k.maps.begin(), k.maps.end(),
+                                         [&c](const auto& m) { return m.first == c->text; })) {
+        constexpr std::size_t kKept = 8;
+        if (k.maps.size() == kKept) {
+            xkb_keymap_unref(k.maps.back().second);
+            k.maps.pop_back();
+        }
+        k.maps.emplace(k.maps.begin(), c->text, xkb_keymap_ref(c->map));
+    }
+    b.state = xkb_state_new(c->map);
+    if (b.state) b.keymap = xkb_keymap_ref(c->map);
+}
+
+void run(const Queued& q) {
+    Keys& k = keys();
+    Board& b = *q.board;
+    const auto& v = q.values;
+    switch (q.kind) {
+        case Queued::keymap:
+            if (k.repeat.board == &b) k.repeat = Repeat{};
+            b.forget_keymap();
+            b.pending = q.map;
+            if (b.pending->ready()) install(b);
+            break;
+        case Queued::enter:
+            // A new keyboard's first keys: pressed for the window before it could enter it.
+            if (std::exchange(b.fresh, false) && b.state)
+                for (const std::uint32_t key : v) press(b, key + 8);
+            break;
+        case Queued::leave:
+            if (k.repeat.board == &b) k.repeat = Repeat{};
+            push_focus_lost();
+            break;
+        case Queued::key:
+            if (b.state == nullptr) break;
+            b.fresh = false;
+            if (v[1] == WL_KEYBOARD_KEY_STATE_PRESSED)
+                press(b, v[0] + 8);
+            else
+                release(b, v[0] + 8);
+            break;
+        case Queued::modifiers:
+            if (b.state) xkb_state_update_mask(b.state, v[0], v[1], v[2], 0, 0, v[3]);
+            break;
+    }
+}
+
+// Hands on the events in order, as far as the keymaps they need are compiled.
+void drain() {
+    Keys& k = keys();
+    while (!k.queue.empty()) {
+        Board& b = *k.queue.front().board;
+        if (b.pending) {
+            if (!b.pending->ready()) return;
+            install(b);
+        }
+        const Queued q = std::move(k.queue.front());
+        k.queue.pop_front();
+        run(q);
+    }
+    for (auto& b : k.boards)
+        if (b->pending && b->pending->ready()) install(*b);
+}
+
+bool waiting() {
+    const Keys& k = keys();
+    return !k.queue.empty() ||
+           std::any_of(k.boards.begin(), k.boards.end(), [](const auto& b) { return b->pending; });
+}
+
+void deliver(const void* proxy, Queued q) {
+    Keys& k = keys();
+    q.board = k.shared(proxy);
+    if (q.board == nullptr) return;
+    k.queue.push_back(std::move(q));
+    drain();
+}
+
+// --- the wl_keyboard's events ---------------------------------------------------------------
+
 void on_keymap(void*, wl_keyboard* kb, std::uint32_t format, int fd, std::uint32_t size) {
-    Board* b = keys().find(kb);
-    if (b == nullptr || format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
+    if (keys().find(kb) == nullptr || format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) {
         close(fd);
         return;
     }
     // (From version 7 on the compositor may share the map only for reading.)
     void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
     close(fd);
-    if (text == MAP_FAILED) return;
-    Keys& k = keys();
-    if (k.context == nullptr) k.context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const char* map = static_cast<const char*>(text);
-    xkb_keymap* keymap = k.context ? xkb_keymap_new_from_buffer(k.context, map, strnlen(map, size),
-                                                                XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                                XKB_KEYMAP_COMPILE_NO_FLAGS)
-                                   : nullptr;
-    munmap(text, size);
-    // A map that does not compile leaves the keyboard without keys, never with a stale map.
-    if (k.repeat.board == b) k.repeat = Repeat{};
-    b->forget_keymap();
-    if (keymap == nullptr) return;
-    b->state = xkb_state_new(keymap);
-    if (b->state == nullptr) {
-        xkb_keymap_unref(keymap);
-        return;
+    std::string map;
+    if (text != MAP_FAILED) {
+        const char* chars = static_cast<const char*>(text);
+        map.assign(chars, strnlen(chars, size));
+        munmap(text, size);
     }
-    b->keymap = keymap;
+    Queued q{Queued::keymap, nullptr, {}, nullptr};
+    if (map.empty()) {
+        q.map = std::make_shared<Compile>();
+        q.map->done = true;
+    } else {
+        q.map = keymap_of(std::move(map));
+    }
+    deliver(kb, std::move(q));
 }
 
 void on_enter(void*, wl_keyboard* kb, std::uint32_t, wl_surface*, wl_array* held) {
-    Board* b = keys().find(kb);
-    if (b == nullptr) return;
-    const bool fresh = std::exchange(b->fresh, false);
-    if (!fresh || b->state == nullptr) return;
-    // A new keyboard's first keys: pressed for the window before it could enter it.
     const auto* key = static_cast<const std::uint32_t*>(held->data);
-    for (std::size_t i = 0; i < held->size / sizeof *key; ++i) press(*b, key[i] + 8);
+    deliver(kb, Queued{Queued::enter, nullptr, {key, key + held->size / sizeof *key}, nullptr});
 }
 
 void on_leave(void*, wl_keyboard* kb, std::uint32_t, wl_surface*) {
-    Keys& k = keys();
-    if (k.repeat.board == k.find(kb)) k.repeat = Repeat{};
-    push_focus_lost();
+    deliver(kb, Queued{Queued::leave, nullptr, {}, nullptr});
 }
 
 void on_key(void*, wl_keyboard* kb, std::uint32_t, std::uint32_t, std::uint32_t key,
             std::uint32_t state) {
-    Board* b = keys().find(kb);
-    if (b == nullptr || b->state == nullptr) return;
-    b->fresh = false;
-    const std::uint32_t code = key + 8;
-    if (state == WL_KEYBOARD_KEY_STATE_PRESSED)
-        press(*b, code);
-    else
-        release(*b, code);
+    deliver(kb, Queued{Queued::key, nullptr, {key, state}, nullptr});
 }
 
 void on_modifiers(void*, wl_keyboard* kb, std::uint32_t, std::uint32_t depressed,
                   std::uint32_t latched, std::uint32_t locked, std::uint32_t group) {
-    Board* b = keys().find(kb);
-    if (b == nullptr || b->state == nullptr) return;
-    xkb_state_update_mask(b->state, depressed, latched, locked, 0, 0, group);
+    deliver(kb, Queued{Queued::modifiers, nullptr, {depressed, latched, locked, group}, nullptr});
 }
 
 void on_repeat_info(void*, wl_keyboard*, std::int32_t rate, std::int32_t delay) {
@@ -304,11 +451,14 @@ void set_window(SDL_Window* window) {
 }
 
 double next_repeat() {
+    // (While a keymap compiles, its keyboard's events are looked at again soon.)
+    if (waiting()) return wall_ms() + 1;
     const Repeat& r = keys().repeat;
     return r.board ? r.next : std::numeric_limits<double>::infinity();
 }
 
 void repeat_due(double now) {
+    drain();
     Keys& k = keys();
     // Late wake-ups send one repeat, not a burst.
     if (k.repeat.board == nullptr || now < k.repeat.next || k.rate <= 0) return;
@@ -390,7 +540,7 @@ extern "C" int wl_proxy_add_listener(wl_proxy* proxy, void (**implementation)(vo
     Keys& k = keys();
     Board* b = k.find(proxy);
     if (b == nullptr) {
-        k.boards.push_back(std::make_unique<Board>());
+        k.boards.push_back(std::make_shared<Board>());
         b = k.boards.back().get();
         b->proxy = proxy;
     }
@@ -409,6 +559,14 @@ extern "C" void wl_proxy_destroy(wl_proxy* proxy) {
             if (k.repeat.board == b) k.repeat = Repeat{};
             std::erase_if(k.boards, [b](const auto& p) { return p.get() == b; });
         }
+    }
+    // SDL only forgets a keyboard it is done with; the compositor would keep its side and go
+    // on sending it every key, and the connection would keep what it needs to read those for
+    // good. Released, both go.
+    if (std::strcmp(wl_proxy_get_class(proxy), "wl_keyboard") == 0 &&
+        wl_proxy_get_version(proxy) >= WL_KEYBOARD_RELEASE_SINCE_VERSION) {
+        wl_keyboard_release(reinterpret_cast<wl_keyboard*>(proxy));
+        return;
     }
     if (destroy) destroy(proxy);
 }
