@@ -11,6 +11,7 @@
 #include "platform/input/script.h"
 #include "platform/render/hershey.h"
 #include "platform/run/backend.h"
+#include "platform/run/option_table.h"
 #include "platform/run/options.h"
 
 namespace {
@@ -36,6 +37,18 @@ void fuzz_options(std::string_view text) {
     static const std::vector<plat::VideoChoice> video = plat::built_in_tables().video_choices();
     const plat::ParseResult r =
         plat::parse_options(static_cast<int>(args.size()), argv.data(), o, video);
+    // The page's reader takes and refuses the same, with the same lines and options.
+    plat::Options page;
+    const plat::ParseResult p =
+        plat::options::parse_plain(static_cast<int>(args.size()), argv.data(), page, video);
+    if (p.kind != r.kind || p.output != r.output) std::abort();
+    if (r.kind == plat::ParseResult::run &&
+        (page.video != o.video || page.audio != o.audio || page.scale != o.scale ||
+         page.fullscreen != o.fullscreen || page.volume != o.volume || page.gamepad != o.gamepad ||
+         page.keys != o.keys || page.keys_file != o.keys_file || page.trace != o.trace ||
+         page.wav != o.wav || page.screenshot != o.screenshot || page.record != o.record ||
+         page.gif != o.gif || page.gif_scale != o.gif_scale))
+        std::abort();
     switch (r.kind) {
         case plat::ParseResult::run:
             if (o.scale < 1 || o.scale > 8 || o.volume < 0 || o.volume > 100) std::abort();

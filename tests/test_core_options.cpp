@@ -1,14 +1,21 @@
-// The command line: values in both forms, defaults, errors as one line, help and version.
+// The command line: values in both forms, defaults, errors as one line, help and version; every
+// case read by both readers of the option table, CLI11's (native) and the page's, alike.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/run/option_table.h"
 #include "platform/run/options.h"
 
 namespace {
 
-plat::ParseResult parse(std::vector<std::string> args, plat::Options& out) {
+std::string describe(const plat::Options& o);
+
+using Reader = plat::ParseResult (*)(int, char**, plat::Options&,
+                                     std::span<const plat::VideoChoice>);
+
+plat::ParseResult read_with(Reader reader, std::vector<std::string> args, plat::Options& out) {
     args.insert(args.begin(), "whirlbeak");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
@@ -18,7 +25,23 @@ plat::ParseResult parse(std::vector<std::string> args, plat::Options& out) {
         {"window", "a window when a display opens"},
         {"terminal", "the terminal when stdin and stdout are terminals"},
         {"headless", ""}};
-    return plat::parse_options(static_cast<int>(args.size()), argv.data(), out, video);
+    return reader(static_cast<int>(args.size()), argv.data(), out,
+                  std::span<const plat::VideoChoice>(video));
+}
+
+// The line as both readers read it, which must be the same result and the same options.
+plat::ParseResult parse(const std::vector<std::string>& args, plat::Options& out) {
+    plat::Options page = out;
+    const plat::ParseResult native = read_with(plat::options::parse_with_cli11, args, out);
+    const plat::ParseResult plain = read_with(plat::options::parse_plain, args, page);
+    std::string line;
+    for (const auto& a : args) line += "[" + a + "]";
+    EXPECT_EQ(plain.kind, native.kind) << line;
+    EXPECT_EQ(plain.output, native.output) << line;
+    if (native.kind == plat::ParseResult::run) {
+        EXPECT_EQ(describe(page), describe(out)) << line;
+    }
+    return native;
 }
 
 std::string describe(const plat::Options& o) {
@@ -160,6 +183,54 @@ TEST(Options, RejectsBadCommandLinesWithOneLine) {
         for (const auto& a : c.args) line += a + " ";
         EXPECT_EQ(r.kind, plat::ParseResult::error) << line;
         EXPECT_EQ(r.output, c.line) << line;
+    }
+}
+
+// Every line of up to three words from these, each one's hard cases (an option's two forms,
+// empty values, "--" and what follows it, words that look like options, values like -5, {}),
+// read alike by both readers.
+TEST(Options, BothReadersAcceptAndRefuseTheSameLines) {
+    const std::vector<std::string> words = {"--help",
+                                            "--help=",
+                                            "--help=x",
+                                            "--version",
+                                            "--fullscreen",
+                                            "--fullscreen=No",
+                                            "--fullscreen={}",
+                                            "--fullscreen=maybe",
+                                            "yes",
+                                            "--video",
+                                            "--video=",
+                                            "window",
+                                            "--video=tty",
+                                            "--audio",
+                                            "--audio=off",
+                                            "--scale",
+                                            "--scale=",
+                                            "3",
+                                            "-5",
+                                            "--scale=9",
+                                            "--keys",
+                                            "--keys={}",
+                                            "--keys-file",
+                                            "-",
+                                            "--",
+                                            "-x",
+                                            "--foo=1",
+                                            "---x",
+                                            "--=x",
+                                            "-",
+                                            ""};
+    for (const auto& a : words) {
+        for (const auto& b : words) {
+            for (const auto& c : words) {
+                plat::Options o;
+                parse({a, b, c}, o);
+                if (::testing::Test::HasFailure()) return;
+            }
+            plat::Options o;
+            parse({a, b}, o);
+        }
     }
 }
 

@@ -1,16 +1,15 @@
 #include "platform/run/options.h"
 
-#include <CLI/CLI.hpp>
 #include <cctype>
 #include <cstdint>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "platform/input/key_table.h"
 #include "platform/input/script.h"
+#include "platform/run/option_table.h"
 
 #ifndef WHIRLBEAK_VERSION
 #error "WHIRLBEAK_VERSION (the project's version in CMakeLists.txt) must be defined"
@@ -18,6 +17,8 @@
 
 namespace plat {
 namespace {
+
+using namespace options;
 
 constexpr const char* kHelp =
     R"(Usage: whirlbeak [OPTION]...
@@ -30,25 +31,7 @@ Keys:
   ESC           quit
 
 Options (each also as --name VALUE):
-@VIDEO@  --audio=MODE        on, off or auto (default auto; off with --video=headless)
-  --scale=N           first window size 640*N by 480*N, N from 1 to 8 (default 2)
-  --fullscreen[=yes|no]  start full screen; Alt+Enter and F11 toggle it in the window
-  --volume=N          speaker loudness, 0 to 100 (default 50)
-  --gamepad=MODE      on or off (default on): in the window and the browser a gamepad
-                      plays, its d-pad and left stick the arrows, A ENTER, Start F1, Back ESC
-  --keys=SCRIPT       type the keys of a key script
-  --keys-file=FILE    read the key script from FILE (- for standard input)
-  --trace=FILE        write the event log to FILE
-  --wav=FILE          write the speaker's sound to FILE (WAV, 48 kHz, 16-bit mono)
-  --screenshot=FILE   write the visual page to FILE (PNG) when the program ends
-  --record=FILE       write the keystrokes of the session to FILE as a key script that
-                      replays it exactly with --video=headless --keys-file=FILE
-  --gif=FILE          write the run to FILE as an animated GIF, one frame per picture shown
-  --gif-scale=N       each pixel of the GIF N wide and round(2.4*N) tall, for a 4:3 picture
-                      (1 to 8; default 1: 640 by 400)
-  --help              print this help and exit
-  --version           print the version and exit
-A repeated option takes its last value.
+@OPTIONS@A repeated option takes its last value.
 
 Key scripts: tokens separated by blanks, commas or line breaks; # starts a comment.
 @KEYS@Example: whirlbeak --video=headless --keys="ENTER wait:2000 UP UP ENTER wait:3000 ESC"
@@ -104,76 +87,80 @@ std::string video_help(std::span<const VideoChoice> video) {
     return out + "\n";
 }
 
-// A valued option: its text, and what it accepts, for the error lines.
-struct Valued {
-    Valued(const char* n, std::string a) : name(n), accepted(std::move(a)) {}
-    const char* name;
-    std::string accepted;
-    std::string value;
-    CLI::Option* opt = nullptr;
-};
-
-// One of CLI11's checks, saying in our words what is wrong: "VALUE WHY; accepted: ACCEPTED"
-// (CLI11 puts the option's name in front). An empty value is not checked: that it needs one is
-// said once the parse is over.
-CLI::Validator explained(const CLI::Validator& check, const std::string& why,
-                         const std::string& accepted) {
-    return CLI::Validator(
-        [check, why, accepted](std::string& v) {
-            std::string copy = v;
-            if (check(copy).empty()) return std::string();
-            return v + " " + why + "; accepted: " + accepted;
-        },
-        "");
+// The help's list of the options, from the table.
+std::string options_help(std::span<const VideoChoice> video) {
+    std::string out;
+    for (Index i : kHelpOrder) {
+        const Option& o = kTable[i];
+        if (i == Index::video) {
+            out += video_help(video);
+            continue;
+        }
+        const std::string usage = std::string(o.name) + o.usage;
+        out += "  " + usage + std::string(usage.size() + 2 < 20 ? 20 - usage.size() : 2, ' ');
+        for (const char* c = o.help; *c; ++c)
+            out += *c == '\n' ? "\n" + std::string(22, ' ') : std::string(1, *c);
+        out += "\n";
+    }
+    return out;
 }
 
-// A whole number from lo to hi, written as the key scripts write numbers (parse_number: digits
-// only, decimal; CLI11's own conversion would also take +5 and 0x10, and read 010 as octal):
-// "VALUE is not a whole number" or, for one outside the range (a minus sign before digits
-// included), "VALUE is out of range". An empty value is not checked, as in explained().
-CLI::Validator whole_number(int lo, int hi, const std::string& accepted) {
-    return CLI::Validator(
-        [lo, hi, accepted](std::string& v) {
-            if (v.empty()) return std::string();
-            const bool negative = v.size() > 1 && v[0] == '-';
-            std::int64_t n = 0;
-            const Number r = parse_number(std::string_view(v).substr(negative ? 1 : 0), hi, n);
-            if (r == Number::not_number) return v + " is not a whole number; accepted: " + accepted;
-            if (negative || r == Number::too_big || n < lo)
-                return v + " is out of range; accepted: " + accepted;
-            return std::string();
-        },
-        "");
-}
-
-// A flag takes no value: --fullscreen=maybe is one line of ours rather than CLI11's failed
-// conversion. The value CLI11 hands over for a flag given none is "true".
-CLI::Validator takes_no_value(const std::string& name) {
-    return CLI::Validator(
-        [name](std::string& v) {
-            if (v != "true") throw CLI::ArgumentMismatch(name + " takes no value" + kSeeHelp);
-            return std::string();
-        },
-        "");
-}
-
-// --fullscreen alone, or with one of the usual words for yes and no (=no turns it off again).
-const char* const kYesNo = "none, or one of yes, no, on, off, true, false, 1, 0";
-CLI::Validator yes_or_no(const std::string& name) {
-    return CLI::Validator(
-        [name](std::string& v) {
+// Why value is refused as the whole line's text, or empty when it passes (see refusal()).
+std::string refusal(const options::Option& option, std::string& value,
+                    std::span<const VideoChoice> video) {
+    using options::Kind;
+    const std::string name = option.name;
+    const auto refused = [&](const std::string& why, const std::string& accepted) {
+        return name + ": " + value + " " + why + "; accepted: " + accepted;
+    };
+    switch (option.kind) {
+        case Kind::flag:
+            // A flag takes no value; the one a reader hands over for a flag given none is "true".
+            if (value != "true") return name + " takes no value" + kSeeHelp;
+            return "";
+        case Kind::yes_no: {
+            // Alone, or with one of the usual words for yes and no (=no turns it off again).
             std::string w;
-            for (char c : v) w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            for (char c : value)
+                w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             for (const char* ok : {"yes", "no", "on", "off", "true", "false", "1", "0"}) {
                 if (w == ok) {
-                    v = w;
-                    return std::string();
+                    value = w;
+                    return "";
                 }
             }
-            throw CLI::ArgumentMismatch(name + ": " + v +
-                                        " is not a yes or a no; accepted: " + kYesNo);
-        },
-        "");
+            return refused("is not a yes or a no", option.accepted);
+        }
+        case Kind::choice: {
+            if (value.empty() || (value == "auto" && option.choices[0] == nullptr)) return "";
+            bool known = false;
+            if (option.choices[0] == nullptr) {
+                for (const VideoChoice& v : video) known = known || value == v.name;
+            } else {
+                for (const char* c : option.choices) known = known || (c && value == c);
+            }
+            if (known) return "";
+            const std::string accepted =
+                option.choices[0] == nullptr ? video_modes(video) : option.accepted;
+            return refused(std::string("is not ") + option.what, accepted);
+        }
+        case Kind::whole: {
+            // Written as the key scripts write numbers (parse_number: digits only, decimal, so
+            // neither +5 nor 0x10, and 010 is ten); a minus sign before digits is out of range.
+            if (value.empty()) return "";
+            const bool negative = value.size() > 1 && value[0] == '-';
+            std::int64_t n = 0;
+            const Number r =
+                parse_number(std::string_view(value).substr(negative ? 1 : 0), option.hi, n);
+            if (r == Number::not_number) return refused("is not a whole number", option.accepted);
+            if (negative || r == Number::too_big || n < option.lo)
+                return refused("is out of range", option.accepted);
+            return "";
+        }
+        case Kind::text:
+            return "";
+    }
+    return "";
 }
 
 }  // namespace
@@ -268,80 +255,31 @@ std::string error_line(const std::string& text) {
     return line;
 }
 
-ParseResult parse_options(int argc, char** argv, Options& out,
-                          std::span<const VideoChoice> video_choices) {
+namespace options {
+
+ParseResult finish(Given given, Options& out, std::span<const VideoChoice> video) {
     out = Options{};
-    CLI::App app{"whirlbeak"};
-    app.set_help_flag();
-    app.allow_extras();
-    // Every error becomes one line of ours; the checks below already name the option.
-    app.failure_message([](const CLI::App*, const CLI::Error& e) { return error_line(e.what()); });
-
-    // The flags come first: their callbacks run before the other options' checks, so that
-    // --help and --version win over bad values.
-    bool help = false, version = false;
-    app.add_flag("--help", help)->check(takes_no_value("--help"));
-    app.add_flag("--version", version)->check(takes_no_value("--version"));
-    app.add_flag("--fullscreen", out.fullscreen)->check(yes_or_no("--fullscreen"));
-
-    std::vector<std::string> video_names{"auto"};
-    for (const VideoChoice& v : video_choices) video_names.push_back(v.name);
-    Valued video{"--video", video_modes(video_choices)};
-    Valued audio{"--audio", "on, off or auto"};
-    Valued scale{"--scale", "a whole number from 1 to 8"};
-    Valued volume{"--volume", "a whole number from 0 to 100"};
-    Valued gamepad{"--gamepad", "on or off"};
-    Valued keys{"--keys", "a key script (see whirlbeak --help)"};
-    Valued keys_file{"--keys-file", "a file name, or - for standard input"};
-    Valued trace{"--trace", "a file name"};
-    Valued wav{"--wav", "a file name"};
-    Valued screenshot{"--screenshot", "a file name"};
-    Valued record{"--record", "a file name"};
-    Valued gif{"--gif", "a file name"};
-    Valued gif_scale{"--gif-scale", "a whole number from 1 to 8"};
-    Valued* valued[] = {&video, &audio, &scale,      &volume, &gamepad, &keys,     &keys_file,
-                        &trace, &wav,   &screenshot, &record, &gif,     &gif_scale};
-    for (Valued* v : valued) {
-        // At most one word each time, and none that is an option: --trace --wav=x leaves
-        // --trace without a value, while --trace=--x names the file --x.
-        v->opt = app.add_option(v->name, v->value)
-                     ->expected(0, 1)
-                     ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
-    }
-    video.opt->check(explained(CLI::IsMember(video_names), "is not a video mode", video.accepted));
-    audio.opt->check(
-        explained(CLI::IsMember({"on", "off", "auto"}), "is not an audio mode", audio.accepted));
-    gamepad.opt->check(
-        explained(CLI::IsMember({"on", "off"}), "is not a gamepad mode", gamepad.accepted));
-    struct Ranged {
-        Valued& v;
-        int lo, hi;
-        int& dest;
-    };
-    const Ranged ranged[] = {
-        {scale, 1, 8, out.scale}, {volume, 0, 100, out.volume}, {gif_scale, 1, 8, out.gif_scale}};
-    for (const Ranged& r : ranged) {
-        r.v.opt->check(whole_number(r.lo, r.hi, r.v.accepted));
+    // Every value in the table's order, up to the first refused one; a flag counts once its
+    // values passed.
+    std::optional<std::string> failed;
+    std::array<bool, kCount> passed{};
+    for (std::size_t i = 0; i < kCount && !failed; ++i) {
+        for (std::string& v : given.values[i]) {
+            std::string why = refusal(kTable[i], v, video);
+            if (!why.empty()) {
+                failed = std::move(why);
+                break;
+            }
+        }
+        passed[i] = !failed && !given.values[i].empty();
     }
 
-    std::optional<ParseResult> failed;
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::ParseError& e) {
-        std::ostringstream none, line;
-        app.exit(e, none, line);
-        std::string text = line.str();
-        while (!text.empty() && text.back() == '\n') text.pop_back();
-        failed = ParseResult{ParseResult::error, text};
-    }
-
-    // Whatever CLI11 could not place: unknown options and positional arguments.
-    const std::vector<std::string> extras = app.remaining();
-    if (!extras.empty()) {
-        const std::string& first = extras.front();
+    // Whatever the reader could not place: unknown options and positional arguments.
+    if (!given.extras.empty()) {
+        const std::string& first = given.extras.front();
         if (first == "--") {
-            if (extras.size() > 1)
-                return {ParseResult::error, error_line(unexpected(extras[1]) + kSeeHelp)};
+            if (given.extras.size() > 1)
+                return {ParseResult::error, error_line(unexpected(given.extras[1]) + kSeeHelp)};
         } else if (first.size() > 1 && first[0] == '-') {
             return {ParseResult::error,
                     error_line("unknown option " + first.substr(0, first.find('=')) + kSeeHelp)};
@@ -349,45 +287,65 @@ ParseResult parse_options(int argc, char** argv, Options& out,
             return {ParseResult::error, error_line(unexpected(first) + kSeeHelp)};
         }
     }
-    if (help) {
+    if (passed[help]) {
         std::string text = kHelp;
-        text.replace(text.find("@VIDEO@"), 7, video_help(video_choices));
+        text.replace(text.find("@OPTIONS@"), 9, options_help(video));
         text.replace(text.find("@KEYS@"), 6, keys::script_tokens_help());
         return {ParseResult::exit_ok, text};
     }
-    if (version)
+    if (passed[version])
         return {ParseResult::exit_ok, std::string("whirlbeak ") + WHIRLBEAK_VERSION + "\n"};
-    if (failed) return *failed;
+    if (failed) return {ParseResult::error, error_line(*failed)};
 
-    for (Valued* v : valued) {
-        if (v->opt->count() > 0 && v->value.empty())
-            return {ParseResult::error,
-                    error_line(std::string(v->name) + " needs a value; accepted: " + v->accepted)};
+    // A repeated option takes its last value.
+    std::array<const std::string*, kCount> last{};
+    for (std::size_t i = 0; i < kCount; ++i)
+        if (!given.values[i].empty()) last[i] = &given.values[i].back();
+    for (std::size_t i = 0; i < kCount; ++i) {
+        if (kTable[i].kind != Kind::flag && kTable[i].kind != Kind::yes_no && last[i] &&
+            last[i]->empty()) {
+            const std::string accepted =
+                i == Index::video ? video_modes(video) : kTable[i].accepted;
+            return {ParseResult::error, error_line(std::string(kTable[i].name) +
+                                                   " needs a value; accepted: " + accepted)};
+        }
     }
-    if (keys.opt->count() && keys_file.opt->count()) {
+    if (last[keys] && last[keys_file]) {
         return {
             ParseResult::error,
             error_line("--keys and --keys-file cannot be used together; accepted: one of them")};
     }
-    if (video.opt->count()) out.video = video.value;
-    if (audio.opt->count())
-        out.audio = audio.value == "on"    ? AudioMode::on
-                    : audio.value == "off" ? AudioMode::off
-                                           : AudioMode::auto_;
-    if (gamepad.opt->count()) out.gamepad = gamepad.value == "on";
-    for (const Ranged& r : ranged)
-        if (r.v.opt->count()) r.dest = std::stoi(r.v.value);  // checked above: it fits
-    auto take = [](const Valued& v, std::optional<std::string>& dest) {
-        if (v.opt->count()) dest = v.value;
-    };
-    take(keys, out.keys);
-    take(keys_file, out.keys_file);
-    take(trace, out.trace);
-    take(wav, out.wav);
-    take(screenshot, out.screenshot);
-    take(record, out.record);
-    take(gif, out.gif);
+    if (last[fullscreen])
+        out.fullscreen = *last[fullscreen] == "yes" || *last[fullscreen] == "on" ||
+                         *last[fullscreen] == "true" || *last[fullscreen] == "1";
+    if (last[Index::video]) out.video = *last[Index::video];
+    if (last[Index::audio])
+        out.audio = *last[Index::audio] == "on"    ? AudioMode::on
+                    : *last[Index::audio] == "off" ? AudioMode::off
+                                                   : AudioMode::auto_;
+    if (last[gamepad]) out.gamepad = *last[gamepad] == "on";
+    // Checked above: each fits.
+    if (last[Index::scale]) out.scale = std::stoi(*last[Index::scale]);
+    if (last[volume]) out.volume = std::stoi(*last[volume]);
+    if (last[gif_scale]) out.gif_scale = std::stoi(*last[gif_scale]);
+    const std::pair<Index, std::optional<std::string>*> texts[] = {
+        {Index::keys, &out.keys}, {keys_file, &out.keys_file},   {trace, &out.trace},
+        {wav, &out.wav},          {screenshot, &out.screenshot}, {record, &out.record},
+        {gif, &out.gif}};
+    for (const auto& [i, dest] : texts)
+        if (last[i]) *dest = *last[i];
     return {ParseResult::run, ""};
+}
+
+}  // namespace options
+
+ParseResult parse_options(int argc, char** argv, Options& out,
+                          std::span<const VideoChoice> video_choices) {
+#ifdef WHIRLBEAK_OPTIONS_CLI11
+    return options::parse_with_cli11(argc, argv, out, video_choices);
+#else
+    return options::parse_plain(argc, argv, out, video_choices);
+#endif
 }
 
 }  // namespace plat

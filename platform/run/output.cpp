@@ -128,6 +128,8 @@ bool Output::speaker_back(int volume, double now_ms) {
     opening_ = std::thread([this, volume, sinks = tables_->sinks] {
         std::string why;
         found_ = first_speaker(sinks, volume, why);
+        for (const SinkEntry* sink : sinks)
+            if (sink->thread_done) sink->thread_done();
         opened_ = true;
     });
     return false;

@@ -24,7 +24,7 @@ pthread_t g_main_thread;
 // writes wait for room), a rescue stuck on a lock that the fault held.
 constexpr unsigned kGuardSeconds = 5;
 // Room for the handler and a rescue (which writes a PNG) when the fault was a stack overflow.
-constexpr std::size_t kAltStackBytes = 256 * 1024;
+[[maybe_unused]] constexpr std::size_t kAltStackBytes = 256 * 1024;  // not on the page
 
 extern "C" void on_stop_signal(int sig) {
     g_signal_stop = sig;

@@ -26,6 +26,9 @@ struct SinkEntry {
     const char* name;
     // volume 0..100; the timeline's samples are those of the wall clock (platform/run/clock.h).
     std::unique_ptr<Speaker> (*make)(int volume);
+    // Gives back what the sink's library keeps for a thread of ours that tried it (called on
+    // that thread before it ends); null: nothing.
+    void (*thread_done)() = nullptr;
 };
 
 }  // namespace plat

@@ -192,9 +192,9 @@ stopped_for "$tmp/new-web0.log" web
 step "newcomer: make web"
 newcomer web make web JOBS="$jobs"
 for f in index.html index.js index.wasm; do
-  [[ -s $new$clone/build-web/$f ]] || fail "make web made no build-web/$f"
+  [[ -s $new$clone/build-web/page/$f ]] || fail "make web made no build-web/page/$f"
 done
-echo "make web: $(ls "$new$clone/build-web" | wc -l) files in build-web/"
+echo "make web: $(ls "$new$clone/build-web/page" | wc -l) files in build-web/page/"
 
 step "newcomer's root: apt-get install crossbuild-essential-arm64, build-dep -a arm64 -Pcross,nocheck"
 new_dsc=$clone/build-deb/whirlbeak_$version.dsc

@@ -8,15 +8,18 @@ standard error, and what it leaves in its directory.
 usage: faults.py WHIRLBEAK WORKDIR
 Exits 0 when every case holds, 1 with one block per failing case.
 """
+import atexit
 import os
 import re
 import resource
 import select
+import shutil
 import signal
 import stat
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 from dataclasses import dataclass, field
 
@@ -402,10 +405,25 @@ def sweep(case, d):
 
 
 def run(case, index):
-    if ((case.limit_memory or case.sweep[:1] == (resource.RLIMIT_AS,)) and ASAN) or (
+    # The sanitizers' runtime needs memory and descriptors of its own: their limits are
+    # tried on the plain build.
+    limited = case.sweep[:1] in ((resource.RLIMIT_AS,), (resource.RLIMIT_NOFILE,))
+    if ((case.limit_memory or limited) and ASAN) or (
             case.root_only and not ROOT):
         return []
-    d = os.path.join(WORK, f"case{index:02d}")
+    binary = BIN
+    if case.nobody and ROOT:
+        # nobody must reach the program and the case's folder, and the build folder's own
+        # folders may be closed to others (a clone in a private folder): both are put where
+        # anyone may look.
+        base = tempfile.mkdtemp(prefix="wb-faults-", dir="/tmp")
+        atexit.register(shutil.rmtree, base, True)
+        os.chmod(base, 0o755)
+        binary = os.path.join(base, "whirlbeak")
+        shutil.copy2(BIN, binary)
+        d = os.path.join(base, f"case{index:02d}")
+    else:
+        d = os.path.join(WORK, f"case{index:02d}")
     os.makedirs(d)
     if case.sweep:
         return sweep(case, d)
@@ -421,7 +439,7 @@ def run(case, index):
         if case.limit_memory:
             resource.setrlimit(resource.RLIMIT_AS, (case.limit_memory, case.limit_memory))
 
-    args = [BIN, "--video=headless"] + case.args
+    args = [binary, "--video=headless"] + case.args
     env = dict(os.environ)
     if case.shell:
         args = ["bash", "-c", case.shell]

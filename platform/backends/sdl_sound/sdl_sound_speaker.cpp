@@ -327,8 +327,11 @@ class SdlSpeaker final : public Speaker {
 
 }  // namespace
 
-extern const SinkEntry sdl_sound_sink{"sdl", [](int volume) -> std::unique_ptr<Speaker> {
-                                          return std::make_unique<SdlSpeaker>(volume);
-                                      }};
+// SDL keeps each thread's error text until the thread's data is cleaned up, which it does by
+// itself only for its own threads.
+extern const SinkEntry sdl_sound_sink{
+    "sdl",
+    [](int volume) -> std::unique_ptr<Speaker> { return std::make_unique<SdlSpeaker>(volume); },
+    [] { SDL_TLSCleanup(); }};
 
 }  // namespace plat
