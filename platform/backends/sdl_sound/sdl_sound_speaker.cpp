@@ -83,7 +83,10 @@ class SdlSpeaker final : public Speaker {
         quit_ = park_ = wake_ = parked_ = false;
         failed_ = false;
         play(dev, std::move(stream));
-        parker_ = std::thread([this] { park_and_wake(); });
+        parker_ = std::thread([this] {
+            park_and_wake();
+            SDL_TLSCleanup();  // (SDL cleans up only its own threads)
+        });
         return true;
     }
 
@@ -144,7 +147,7 @@ class SdlSpeaker final : public Speaker {
     // clock is played behind: the tone still starts on time.
     static constexpr std::int64_t kParkSamples = kRate;
     // The most a new stream's latency may grow so that its first tone is whole.
-    static constexpr double kMaxLateMs = 20;
+    static constexpr double kMaxLateMs = 8;
 
     // One stream of the device, from its opening to its closing: its own clock, since a new
     // stream starts anew. A stream being closed may call once more; it then plays silence.
@@ -242,7 +245,10 @@ class SdlSpeaker final : public Speaker {
                 }
                 lock.unlock();
                 if (closer_.joinable()) closer_.join();
-                closer_ = std::thread([dev, s = std::move(stream)] { SDL_CloseAudioDevice(dev); });
+                closer_ = std::thread([dev, s = std::move(stream)] {
+                    SDL_CloseAudioDevice(dev);
+                    SDL_TLSCleanup();
+                });
                 lock.lock();
                 continue;
             }
