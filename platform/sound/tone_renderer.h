@@ -25,6 +25,8 @@ class ToneRenderer {
     // Moves the stream on to sample `to` (forward or back) without rendering; due changes apply.
     void seek(std::int64_t to);
     std::size_t pending() const { return changes_.size(); }
+    // Off, with no change to come: nothing but silence follows (once the filter's tail dies).
+    bool silent() const { return wave_.hz() == 0 && changes_.empty(); }
 
   private:
     void apply_due();

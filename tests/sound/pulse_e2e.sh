@@ -14,6 +14,10 @@
 #                                                  started again: PipeWire's driver, PulseAudio's
 #                                                  and ALSA's; the sound comes back) | late (no
 #                                                  server at the start, one 2 s later: taken)
+#                                                  | silence (the stream closed on the title
+#                                                  card and the help page, a new one for the
+#                                                  next tone: PipeWire's driver, the only one
+#                                                  that closes it)
 # Exit 0 passed, 1 failed, 77 skipped (Xvfb or the sound server cannot start here).
 # The bounds are loose enough for a busy machine, yet a few milliseconds of systematic error
 # or a stream that slews fail; bench/sound/pulse_edges.sh measures against the goals.
@@ -45,7 +49,7 @@ pipewire*)
   source "$(dirname "$0")/../lib/pipewire.sh"
   start_pipewire
   ;;
-restart | late) source "$(dirname "$0")/../lib/pipewire.sh" ;;
+restart | late | silence) source "$(dirname "$0")/../lib/pipewire.sh" ;;
 *) start_pulse ;;
 esac
 # fly DRIVER MS: the game in the background through SDL's DRIVER, flying for MS ms; returns
@@ -146,6 +150,44 @@ late)
   reap "$game" 30
   ((status == 0)) || fail "the game ended with status $status: $(cat late.err)"
   [[ $(wc -l <late.err) == 2 ]] || fail "want two lines, got: $(cat late.err)"
+  echo "PASS: $case_name"
+  exit 0
+  ;;
+silence)
+  # A second of silence closes the stream (it costs the server's cycles and our callbacks
+  # however quiet it is), on the title card and on the help page; the next tone opens a new one
+  # in time for its first edge: each flight's edges line up with the trace, the second one's
+  # close to the latency of the first one's. The game's stream is watched on the server. (Only
+  # PipeWire's stream is closed: a new one on PulseAudio's null sink plays its first tone off.)
+  no_stream() { ! game_stream; }
+  keys="wait:3500 ENTER wait:3000 F1 wait:3500 TAB wait:3000 ESC"
+  driver=pipewire
+  start_pipewire
+  start_recording "rec-$driver"
+  SDL_AUDIODRIVER=$driver "$bin" --video=window --audio=on --volume=50 --trace="$driver.txt" \
+    --keys="$keys" 2>"$driver.err" &
+  game=$!
+  at_exit "kill -KILL $game"
+  wait_for "$driver: the game's stream" 20 game_stream
+  wait_for "$driver: the stream closed on the title card" 3 no_stream
+  wait_for "$driver: a stream for the flight" 10 game_stream
+  wait_for "$driver: the stream closed on the help page" 10 no_stream
+  wait_for "$driver: a stream for the flight after the help page" 10 game_stream
+  reap "$game" 60
+  stop_recording
+  ((status == 0)) || fail "$driver: the game ended with status $status: $(cat "$driver.err")"
+  [[ ! -s $driver.err ]] || fail "$driver: the game complained: $(cat "$driver.err")"
+  awk '$2 == "key" && $3 == 59 { help = 1 } help && $2 == "sound" { tone = 1 } END { exit !tone }' \
+    "$driver.txt" ||
+    fail "$driver: no tone after the help page: $(tail -n 5 "$driver.txt")"
+  # A stream that opened later than its margin plays its flight up to 8 ms further behind (a
+  # busy machine); one that lost the start of its first tone, or stayed closed, misses whole
+  # edges of it, 12.5 ms apart.
+  echo -n "$driver: "
+  python3 "$sound_dir/edges.py" --events "$driver.txt" --rec "rec-$driver.raw" \
+    --log "rec-$driver.log" --max-median 10 --max-p95 10 --min-matched 0.9 ||
+    fail "$driver: the speaker's edges are off"
+  stop_pipewire
   echo "PASS: $case_name"
   exit 0
   ;;

@@ -6,12 +6,16 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/backends/sdl_sound/sdl_sound_quiet.h"
@@ -35,7 +39,7 @@ class SdlSpeaker final : public Speaker {
     ~SdlSpeaker() override { close(); }
 
     bool open(std::string& why) override {
-        if (dev_ != 0) return true;
+        if (opened_) return true;
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Whirlbeak");
         prefer_short_latency();
@@ -43,17 +47,18 @@ class SdlSpeaker final : public Speaker {
         // Each driver in turn until one opens a device; what each answered makes the reason
         // when none does.
         std::string answers;
-        SDL_AudioSpec have{};
+        auto stream = std::make_unique<Stream>(this);
+        SDL_AudioDeviceID dev = 0;
         for (const std::string& driver : audio_drivers()) {
             SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, driver.c_str(), SDL_HINT_OVERRIDE);
             std::string error;
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
                 error = SDL_GetError();
-            } else if ((dev_ = open_device(have)) == 0) {
+            } else if ((dev = open_device(*stream)) == 0) {
                 error = SDL_GetError();
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
             }
-            if (dev_ != 0) break;
+            if (dev != 0) break;
             // (Some drivers begin their messages with their own name.)
             if (error.size() > driver.size() + 2 &&
                 SDL_strncasecmp(error.c_str(), driver.c_str(), driver.size()) == 0 &&
@@ -62,45 +67,72 @@ class SdlSpeaker final : public Speaker {
             answers += (answers.empty() ? "" : "; ") + driver + ": " +
                        (error.empty() ? "no device" : error);
         }
-        if (dev_ == 0) {
+        if (dev == 0) {
             why = "no sound device: " + (answers.empty() ? "no sound driver" : answers);
             return false;
         }
-        // The program's clock is played one buffer and a guard behind the device's line, so
-        // that every change of a buffer's span is known when it is rendered.
         quiet_alsa_errors();
         const char* driver = SDL_GetCurrentAudioDriver();
         stalls_ = driver != nullptr && std::strcmp(driver, "pipewire") == 0;
-        clock_ = sound::DeviceClock(1000.0 * have.samples / have.freq + kGuardMs);
-        SDL_PauseAudioDevice(dev_, 0);
+        // A new PipeWire stream keeps the latency of the last from its first buffer; PulseAudio's
+        // null sink takes two buffers of a new stream, then none for a while, and its first tone
+        // lands some 5 ms from the rest, at times with an edge too many; SDL's file-writing
+        // driver starts its file anew. Only PipeWire's stream is closed through a silence.
+        parks_ = stalls_;
+        opened_ = true;
+        quit_ = park_ = wake_ = parked_ = false;
+        failed_ = false;
+        play(dev, std::move(stream));
+        parker_ = std::thread([this] {
+            park_and_wake();
+            SDL_TLSCleanup();  // (SDL cleans up only its own threads)
+        });
         return true;
     }
 
     void change(const sound::Change& c) override {
-        if (dev_ == 0) return;
+        if (!opened_) return;
         std::lock_guard<std::mutex> lock(mutex_);
         if (tone_.pending() > kMaxPending) return;  // the device stopped taking samples
         tone_.change(c);
+        if (c.hz != 0 && parked_ && !wake_) {
+            wake_ = true;
+            wake_at_ = c.at;
+            wakeup_.notify_one();
+        }
     }
 
     bool lost() const override {
         // A removed device keeps calling back like SDL's dummy driver, but it is stopped; a
         // PipeWire stream whose server went away just stops calling. (PulseAudio's may pause
-        // for a second while its server lives: its server's loss stops the device.)
-        if (dev_ == 0) return false;
+        // for a second while its server lives: its server's loss stops the device.) A stream
+        // that would not open again after a silence is lost too.
+        if (!opened_) return false;
+        if (failed_) return true;
+        std::lock_guard<std::mutex> lock(device_mutex_);
+        if (dev_ == 0) return false;  // closed through a silence
         if (SDL_GetAudioDeviceStatus(dev_) == SDL_AUDIO_STOPPED) return true;
-        const double last = last_fill_.load(std::memory_order_relaxed);
+        const double last = stream_last_fill_->load(std::memory_order_relaxed);
         return stalls_ && last >= 0 && wall_ms() - last > kStallMs;
     }
 
     void close() override {
-        if (dev_ == 0) return;
+        if (!opened_) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = true;
+            wakeup_.notify_one();
+        }
+        if (parker_.joinable()) parker_.join();
+        if (closer_.joinable()) closer_.join();
         // A lost device is closed on a thread of its own while the run goes on: standard
         // error, the run's too, stays as it is then.
         std::optional<QuietStderr> quiet;
         if (!lost()) quiet.emplace();
-        SDL_CloseAudioDevice(dev_);
+        if (dev_ != 0) SDL_CloseAudioDevice(dev_);
         dev_ = 0;
+        stream_.reset();
+        opened_ = false;
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 
@@ -109,6 +141,26 @@ class SdlSpeaker final : public Speaker {
     // A device that has not called for this long has stopped (a stopped process, or one that
     // waits for a slow disk, is seldom held so long).
     static constexpr double kStallMs = 1000;
+    // After this much silence (the title card, the help page) the stream is closed: a running
+    // one costs its callbacks and the server's work however quiet it is. The next tone opens a
+    // new one, which takes a few milliseconds, less than the buffer and guard the program's
+    // clock is played behind: the tone still starts on time.
+    static constexpr std::int64_t kParkSamples = kRate;
+    // The most a new stream's latency may grow so that its first tone is whole.
+    static constexpr double kMaxLateMs = 8;
+
+    // One stream of the device, from its opening to its closing: its own clock, since a new
+    // stream starts anew. A stream being closed may call once more; it then plays silence.
+    struct Stream {
+        explicit Stream(SdlSpeaker* s) : speaker(s) {}
+        SdlSpeaker* speaker;
+        sound::DeviceClock clock{kGuardMs};
+        std::int64_t position = 0;          // of the next buffer, on the audio thread
+        std::atomic<double> last_fill{-1};  // the wall-clock time of the last callback
+        double margin_ms = kGuardMs;        // how far behind the line the program plays
+        std::int64_t starts_at = -1;        // the sample of the tone that opened it
+        bool live = true;                   // under the speaker's mutex_
+    };
 
     // The drivers to try: the user's SDL_AUDIODRIVER list, else SDL's own order with PipeWire's
     // first (SDL 2.26 tries PulseAudio first, which on a PipeWire desktop goes through its
@@ -137,31 +189,115 @@ class SdlSpeaker final : public Speaker {
         return out;
     }
 
-    SDL_AudioDeviceID open_device(SDL_AudioSpec& have) {
+    // Opens a stream, paused. The program's clock is played one buffer and a guard behind the
+    // device's line, so that every change of a buffer's span is known when it is rendered.
+    static SDL_AudioDeviceID open_device(Stream& stream) {
         SDL_AudioSpec want{};
         want.freq = kRate;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
         want.samples = samples_wanted();
         want.callback = &SdlSpeaker::callback;
-        want.userdata = this;
+        want.userdata = &stream;
         // SDL converts to whatever the device wants; the wave is made at 48 kHz mono.
-        return SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        SDL_AudioSpec have{};
+        const SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (dev != 0) {
+            stream.margin_ms = 1000.0 * have.samples / have.freq + kGuardMs;
+            stream.clock = sound::DeviceClock(stream.margin_ms);
+        }
+        return dev;
     }
 
-    static void SDLCALL callback(void* self, Uint8* stream, int len) {
-        static_cast<SdlSpeaker*>(self)->fill(reinterpret_cast<std::int16_t*>(stream),
-                                             len / static_cast<int>(sizeof(std::int16_t)));
+    // The stream plays from now on.
+    void play(SDL_AudioDeviceID dev, std::unique_ptr<Stream> stream) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            parked_ = false;
+            silent_ = 0;
+            std::lock_guard<std::mutex> device(device_mutex_);
+            stream_last_fill_ = &stream->last_fill;
+            stream_ = std::move(stream);
+            dev_ = dev;
+        }
+        SDL_PauseAudioDevice(dev, 0);
     }
 
-    void fill(std::int16_t* out, int n) {
+    // On a thread of its own: closes the stream after a silence, opens a new one at the next
+    // tone. The closing runs beside it (PulseAudio's can take a second and more), so that a
+    // tone right after it is not held up.
+    void park_and_wake() {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            wakeup_.wait(lock,
+                         [this] { return quit_ || (park_ && !parked_) || (wake_ && parked_); });
+            if (quit_) return;
+            if (park_ && !parked_) {
+                park_ = false;
+                parked_ = true;
+                stream_->live = false;
+                SDL_AudioDeviceID dev;
+                std::unique_ptr<Stream> stream;
+                {
+                    std::lock_guard<std::mutex> device(device_mutex_);
+                    dev = std::exchange(dev_, 0);
+                    stream = std::move(stream_);
+                }
+                lock.unlock();
+                if (closer_.joinable()) closer_.join();
+                closer_ = std::thread([dev, s = std::move(stream)] {
+                    SDL_CloseAudioDevice(dev);
+                    SDL_TLSCleanup();
+                });
+                lock.lock();
+                continue;
+            }
+            wake_ = false;
+            auto stream = std::make_unique<Stream>(this);
+            stream->starts_at = wake_at_;
+            lock.unlock();
+            const SDL_AudioDeviceID dev = open_device(*stream);
+            if (dev == 0) {
+                failed_ = true;  // said as a lost device; the run looks for another
+                return;
+            }
+            play(dev, std::move(stream));
+            lock.lock();
+        }
+    }
+
+    static void SDLCALL callback(void* stream, Uint8* out, int len) {
+        auto* s = static_cast<Stream*>(stream);
+        s->speaker->fill(*s, reinterpret_cast<std::int16_t*>(out),
+                         len / static_cast<int>(sizeof(std::int16_t)));
+    }
+
+    void fill(Stream& s, std::int16_t* out, int n) {
         const double now = wall_ms();
-        last_fill_.store(now, std::memory_order_relaxed);
-        const std::int64_t due = clock_.at(now, device_position_);
-        device_position_ += n;
+        if (s.last_fill.load(std::memory_order_relaxed) < 0 && s.starts_at >= 0) {
+            // A stream that took longer to open than its margin would cut the start of the
+            // tone that opened it: played that much further behind, the whole tone is heard
+            // (a stream that took very long loses the start instead of being late throughout).
+            const double late = now - static_cast<double>(s.starts_at) * 1000.0 / kRate;
+            if (late > s.margin_ms && late < s.margin_ms + kMaxLateMs)
+                s.clock = sound::DeviceClock(late);
+        }
+        s.last_fill.store(now, std::memory_order_relaxed);
+        const std::int64_t due = s.clock.at(now, s.position);
+        s.position += n;
         std::lock_guard<std::mutex> lock(mutex_);
+        if (!s.live) {
+            std::fill(out, out + n, std::int16_t{0});
+            return;
+        }
         if (due != tone_.position()) tone_.seek(due);
         tone_.render(out, n);
+        if (!tone_.silent()) {
+            silent_ = 0;
+        } else if ((silent_ += n) >= kParkSamples && !park_ && parks_) {
+            park_ = true;
+            wakeup_.notify_one();
+        }
     }
 
     // The buffer the callback fills: small, since the program's clock is played one buffer
@@ -173,14 +309,26 @@ class SdlSpeaker final : public Speaker {
         return driver && std::strcmp(driver, "pulseaudio") == 0 ? 512 : 256;
     }
 
-    sound::ToneRenderer tone_;
-    std::mutex mutex_;
-    SDL_AudioDeviceID dev_ = 0;
     static constexpr double kGuardMs = 1.5;
-    sound::DeviceClock clock_{kGuardMs};
-    std::int64_t device_position_ = 0;   // of the next buffer, on the audio thread
-    std::atomic<double> last_fill_{-1};  // the wall-clock time of the last callback
-    bool stalls_ = false;                // a lost device only stops calling
+    sound::ToneRenderer tone_;
+    // mutex_ guards the tone and the state below; device_mutex_ the stream that plays.
+    std::mutex mutex_;
+    mutable std::mutex device_mutex_;
+    std::condition_variable wakeup_;
+    SDL_AudioDeviceID dev_ = 0;
+    std::unique_ptr<Stream> stream_;
+    const std::atomic<double>* stream_last_fill_ = nullptr;
+    std::int64_t silent_ = 0;   // samples of silence the stream played last
+    bool park_ = false;         // the stream has been silent long enough to close
+    bool wake_ = false;         // a tone came while it was closed
+    std::int64_t wake_at_ = 0;  // its sample
+    bool parked_ = false;       // closed through a silence
+    bool quit_ = false;
+    std::atomic<bool> opened_{false};
+    std::atomic<bool> failed_{false};  // a new stream would not open
+    std::thread parker_, closer_;
+    bool stalls_ = false;  // a lost device only stops calling
+    bool parks_ = false;   // the stream is closed through a silence
 };
 
 }  // namespace
