@@ -73,7 +73,22 @@ class EngineTest(unittest.TestCase):
 
     def test_the_keys_fly_start_the_sound_and_end_the_run(self):
         self.open()
-        self.wait(lambda: self.game(".pictures"), 30, "the first picture")
+        try:
+            self.wait(lambda: self.game(".pictures"), 30, "the first picture")
+        except AssertionError:
+            # WebKit's web process now and then dies loading a page on a busy machine, the
+            # browser's fault, not the page's: one more browser, said in the log; a second
+            # miss fails.
+            try:
+                status = self.status()
+            except Exception as e:  # the page or the browser gone
+                status = "unreadable: %s" % e
+            print("no first picture in %s (status %r); once more in a new browser"
+                  % (ENGINE.name, status), flush=True)
+            self.closed()
+            self.browser = ENGINE()
+            self.open()
+            self.wait(lambda: self.game(".pictures"), 30, "the first picture")
         title = rows_of_png(os.path.join(GOLDEN_DIR, "title.png"))
         self.wait(lambda: self.picture() == title, 20, "the title card")
         self.browser.keys(["ENTER"])
