@@ -12,7 +12,9 @@ cmake --build "$build" -j "$(nproc)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export LSAN_OPTIONS=suppressions=$PWD/tests/support/lsan.supp:print_suppressions=0
-(cd "$build" && ctest --output-on-failure -j "$(nproc)" -E 'sigsegv|crash-|tmux_signals')
+# (The sessions that burst every key of the table at the wall clock's pace are left to the plain
+# build: this one reads a burst more slowly than they send it.)
+(cd "$build" && ctest --output-on-failure -j "$(nproc)" -E 'sigsegv|crash-|tmux_signals|record_.*_every')
 
 # One whole game: fly, bomb, help page, land and wait for the engine to stall, walk the pilot.
 dir=$(mktemp -d)
