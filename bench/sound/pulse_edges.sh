@@ -116,7 +116,7 @@ for path in $paths; do
       verdict "tone lengths p95 <= 0.3 ms (game)" "$game" "f['length_p95_ms'] <= 0.3"
       verdict "latency p95 <= 30 ms (engine)" "$engine" "f['latency_p95_ms'] <= 30"
       verdict "no underrun" "{\"u\": $under}" "f['u'] == 0"
-      verdict "edges moved <= 150 ms at a time (game)" "$game" "f['moved_ms'] <= 150"
+      verdict "edges out of place <= 150 ms at a time (game)" "$game" "f['out_ms'] <= 150"
     done
     [[ $state == busy ]] && unload
   done

@@ -252,6 +252,19 @@ TEST(DeviceClock, FollowsAStepSoonAndNoHoldUp) {
         EXPECT_LE(first_wrong < 0 ? 0 : last_wrong - first_wrong, c.within_ms);
         EXPECT_EQ(clock.fell_behind(), c.steps);
     }
+    // A new stream whose server took a second buffer at once, and then one each time it plays
+    // one: its line is followed as soon, but that is no underrun.
+    FakeDevice dev;
+    DeviceClock clock(7.0);
+    clock.at(dev.time_of(0), 0);
+    clock.at(dev.time_of(0) + 0.02, 256);
+    double err = 0;
+    for (dev.position = 512; dev.position < 30 * 256; dev.position += 256) {
+        const std::int64_t due = clock.at(dev.time_of(dev.position), dev.position);
+        err = static_cast<double>(due) / 48 - (dev.time_of(dev.position) - 7.0);
+    }
+    EXPECT_NEAR(err, 0, 0.1);
+    EXPECT_EQ(clock.fell_behind(), 0);
 }
 
 }  // namespace
