@@ -30,14 +30,12 @@ std::int64_t DeviceClock::at(double now_ms, std::int64_t position) {
     last_position_ = position;
     const bool step = now_ms - first_short >= 0.8 * kStepWindowMs && in_short >= 3 &&
                       lowest_short > line_ + std::max(kStepMs, kStepBuffers * buffer_ms);
-    if (!known_) first_now_ = now_ms;
     if (!known_ || lowest < line_) {
         line_ = lowest;
     } else if (step) {
         // What came before the step says nothing of the stream now.
         line_ = lowest_short;
         while (recent_.front().now < first_short) recent_.pop_front();
-        if (now_ms - first_now_ >= kWindowMs) ++fell_behind_;
     } else if (spanned && lowest > line_ + kRiseMs) {
         line_ = lowest;
     }

@@ -34,9 +34,6 @@ class DeviceClock {
     // sample `position` of the device's stream (48 kHz): returns the sample of the program's
     // clock (as sound::sample_at counts) that this device sample plays.
     std::int64_t at(double now_ms, std::int64_t position);
-    // How many times the stream was seen to fall behind by a step, past its first half second
-    // (where a step is the stream settling after the server's first buffers).
-    int fell_behind() const { return fell_behind_; }
 
   private:
     struct Arrival {
@@ -47,8 +44,6 @@ class DeviceClock {
     double line_ = 0;
     bool known_ = false;
     std::int64_t last_position_ = 0;
-    double first_now_ = 0;
-    int fell_behind_ = 0;
 };
 
 }  // namespace plat::sound

@@ -194,8 +194,8 @@ fig = {
 # How long the edges stayed out of place: the longest run of consecutive edges asked for that
 # are missing or more than 2 ms off their neighbours' timing (the median error of the edges
 # within a second either side: a stream that fell behind and was not followed, a device that
-# ran dry; a lasting change of the latency, as a larger buffer makes, is no fault of timing),
-# from its first edge to its last.
+# ran dry; a lasting change of the latency, as a stream opened anew may bring, is no fault of
+# timing), from its first edge to its last.
 keys = sorted(matched)
 out, run_from, lo, hi = 0.0, None, 0, 0
 for k in range(len(want)):

@@ -215,7 +215,7 @@ silence)
   ;;
 underrun)
   # The game stopped three times in flight, so that the device runs dry: through ALSA, and
-  # through PipeWire's driver (whose next stream then has larger buffers). No complaint on the
+  # through PipeWire's driver, whose stream then plays behind. No complaint on the
   # screen, and the edges back in place soon after each stall: the clock follows the stream
   # that fell behind within some 50 ms (200 allowed, for a busy machine) where it took half a
   # second.
@@ -248,12 +248,8 @@ underrun)
       END { print n + 0 }' "$driver.txt")
     ((holes == 3)) || fail "$driver: $holes stalls in flight, not 3: $(awk '{ print $1 }' "$driver.txt" | tail -n 1)"
     # Out of place: the edges the stall itself swallowed, and those before the clock followed.
-    # PipeWire's stream with larger buffers plays the rest of the flight a buffer (5.3 ms)
-    # later against the first edge.
-    median=2.5
-    [[ $driver == pipewire ]] && median=8
     echo -n "$driver (longest stall $longest ms): "
-    edges --max-median $median --min-matched 0.6 --max-out $((longest + 200)) -- \
+    edges --max-median 2.5 --min-matched 0.6 --max-out $((longest + 200)) -- \
       --events "$driver.txt" --rec "rec-$driver.raw" --log "rec-$driver.log" ||
       fail "$driver: the edges are off after the stalls"
     if [[ $driver == pipewire ]]; then stop_pipewire; else kill "$pulse_pid" && wait "$pulse_pid"; fi

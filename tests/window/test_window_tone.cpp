@@ -212,25 +212,24 @@ TEST(DeviceClock, FollowsAStepSoonAndNoHoldUp) {
         double step_ms;
         double (*late)(int i);
         double within_ms;  // the mapping right again this long after the step
-        int steps;         // the steps seen
     };
     const Case cases[] = {
-        {"an underrun of one buffer", 256 / 48.0, [](int i) { return i % 2 ? 0.05 : 0.0; }, 50, 1},
-        {"a stall of 300 ms", 300, [](int i) { return i % 5 ? 0.3 : 0.0; }, 50, 1},
+        {"an underrun of one buffer", 256 / 48.0, [](int i) { return i % 2 ? 0.05 : 0.0; }, 50},
+        {"a stall of 300 ms", 300, [](int i) { return i % 5 ? 0.3 : 0.0; }, 50},
         {"a stall with callbacks late by up to 1.5 ms after it", 300,
-         [](int i) { return i < 0 ? 0.0 : i % 4 * 0.5; }, 50, 1},
+         [](int i) { return i < 0 ? 0.0 : i % 4 * 0.5; }, 50},
         // Below the step, the slow rise follows it.
-        {"an underrun of 1.5 ms", 1.5, [](int) { return 0.0; }, 550, 0},
+        {"an underrun of 1.5 ms", 1.5, [](int) { return 0.0; }, 550},
         // Held up and caught up again: no underrun.
         {"every callback late by 1 to 1.9 ms for 300 ms", 0,
-         [](int i) { return i >= 0 && i < 56 ? 1.0 + i % 10 * 0.1 : 0.0; }, 0, 0},
+         [](int i) { return i >= 0 && i < 56 ? 1.0 + i % 10 * 0.1 : 0.0; }, 0},
         {"held up 30 ms, then a burst back to the line", 0,
-         [](int i) { return i >= 0 && i < 6 ? 30.0 - 5.333 * i : 0.0; }, 0, 0},
+         [](int i) { return i >= 0 && i < 6 ? 30.0 - 5.333 * i : 0.0; }, 0},
         {"every callback 4 ms late for 35 ms", 0, [](int i) { return i >= 0 && i < 7 ? 4.0 : 0.0; },
-         0, 0},
+         0},
         // Held up by most of a buffer for long, as some servers' callbacks swing.
         {"every callback 3.8 ms late for 300 ms", 0,
-         [](int i) { return i >= 0 && i < 56 ? 3.8 : 0.0; }, 0, 0},
+         [](int i) { return i >= 0 && i < 56 ? 3.8 : 0.0; }, 0},
     };
     for (const Case& c : cases) {
         FakeDevice dev;
@@ -250,10 +249,9 @@ TEST(DeviceClock, FollowsAStepSoonAndNoHoldUp) {
         SCOPED_TRACE(c.what);
         EXPECT_LE(std::abs(err), 0.1) << "the mapping still off at the end";
         EXPECT_LE(first_wrong < 0 ? 0 : last_wrong - first_wrong, c.within_ms);
-        EXPECT_EQ(clock.fell_behind(), c.steps);
     }
     // A new stream whose server took a second buffer at once, and then one each time it plays
-    // one: its line is followed as soon, but that is no underrun.
+    // one: its line is followed as soon.
     FakeDevice dev;
     DeviceClock clock(7.0);
     clock.at(dev.time_of(0), 0);
@@ -264,7 +262,6 @@ TEST(DeviceClock, FollowsAStepSoonAndNoHoldUp) {
         err = static_cast<double>(due) / 48 - (dev.time_of(dev.position) - 7.0);
     }
     EXPECT_NEAR(err, 0, 0.1);
-    EXPECT_EQ(clock.fell_behind(), 0);
 }
 
 }  // namespace

@@ -54,7 +54,7 @@ class SdlSpeaker final : public Speaker {
             std::string error;
             if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
                 error = SDL_GetError();
-            } else if ((dev = open_device(*stream, samples_wanted())) == 0) {
+            } else if ((dev = open_device(*stream)) == 0) {
                 error = SDL_GetError();
                 SDL_QuitSubSystem(SDL_INIT_AUDIO);
             }
@@ -79,8 +79,6 @@ class SdlSpeaker final : public Speaker {
         // lands some 5 ms from the rest, at times with an edge too many; SDL's file-writing
         // driver starts its file anew. Only PipeWire's stream is closed through a silence.
         parks_ = stalls_;
-        samples_ = first_samples_ = samples_wanted();
-        grow_ = false;
         opened_ = true;
         quit_ = park_ = wake_ = parked_ = false;
         failed_ = false;
@@ -97,7 +95,8 @@ class SdlSpeaker final : public Speaker {
         std::lock_guard<std::mutex> lock(mutex_);
         if (tone_.pending() > kMaxPending) return;  // the device stopped taking samples
         tone_.change(c);
-        if (c.hz != 0 && parked_ && !wake_) {
+        // (A stream about to be closed is opened again at once.)
+        if (c.hz != 0 && (parked_ || park_) && !wake_) {
             wake_ = true;
             wake_at_ = c.at;
             wakeup_.notify_one();
@@ -191,15 +190,14 @@ class SdlSpeaker final : public Speaker {
         return out;
     }
 
-    // Opens a stream of buffers of `samples`, paused. The program's clock is played one buffer
-    // and a guard behind the device's line, so that every change of a buffer's span is known
-    // when it is rendered.
-    static SDL_AudioDeviceID open_device(Stream& stream, int samples) {
+    // Opens a stream, paused. The program's clock is played one buffer and a guard behind the
+    // device's line, so that every change of a buffer's span is known when it is rendered.
+    static SDL_AudioDeviceID open_device(Stream& stream) {
         SDL_AudioSpec want{};
         want.freq = kRate;
         want.format = AUDIO_S16SYS;
         want.channels = 1;
-        want.samples = static_cast<Uint16>(samples);
+        want.samples = samples_wanted();
         want.callback = &SdlSpeaker::callback;
         want.userdata = &stream;
         // SDL converts to whatever the device wants; the wave is made at 48 kHz mono.
@@ -258,16 +256,8 @@ class SdlSpeaker final : public Speaker {
             wake_ = false;
             auto stream = std::make_unique<Stream>(this);
             stream->starts_at = wake_at_;
-            if (grow_) {
-                // In flight: a stream that opens late loses the start of its tone rather than
-                // playing the rest of the flight behind.
-                grow_ = false;
-                samples_ *= 2;
-                stream->starts_at = -1;
-            }
-            const int samples = samples_;
             lock.unlock();
-            const SDL_AudioDeviceID dev = open_device(*stream, samples);
+            const SDL_AudioDeviceID dev = open_device(*stream);
             if (dev == 0) {
                 failed_ = true;  // said as a lost device; the run looks for another
                 return;
@@ -301,18 +291,10 @@ class SdlSpeaker final : public Speaker {
             std::fill(out, out + n, std::int16_t{0});
             return;
         }
-        // A stream that fell behind ran dry: the machine held its callback up for longer than
-        // a buffer. The next stream has buffers twice as long (once: the latency stays within
-        // its budget).
-        if (s.clock.fell_behind() > 0 && parks_ && samples_ < 2 * first_samples_) grow_ = true;
         if (due != tone_.position()) tone_.seek(due);
         tone_.render(out, n);
         if (!tone_.silent()) {
             silent_ = 0;
-        } else if (grow_ && !park_) {
-            // Closed in the first silence; the next tone opens the larger stream.
-            park_ = true;
-            wakeup_.notify_one();
         } else if ((silent_ += n) >= kParkSamples && !park_ && parks_) {
             park_ = true;
             wakeup_.notify_one();
@@ -346,11 +328,8 @@ class SdlSpeaker final : public Speaker {
     std::atomic<bool> opened_{false};
     std::atomic<bool> failed_{false};  // a new stream would not open
     std::thread parker_, closer_;
-    bool stalls_ = false;    // a lost device only stops calling
-    bool parks_ = false;     // the stream is closed through a silence
-    int samples_ = 0;        // the buffer of the streams opened from now on
-    int first_samples_ = 0;  // the first stream's
-    bool grow_ = false;      // the stream ran dry: the next one has larger buffers
+    bool stalls_ = false;  // a lost device only stops calling
+    bool parks_ = false;   // the stream is closed through a silence
 };
 
 }  // namespace
