@@ -226,7 +226,7 @@ underrun)
       start_pulse
       alsa_through_pulse
     fi
-    recorded_flight "$driver" "wait:300 ENTER wait:9000 ESC"
+    recorded_flight "$driver" "wait:300 ENTER wait:12000 ESC"
     wait_for "$driver: the game to fly" 20 trace_started "$driver.txt"
     sleep 0.5
     longest=0
