@@ -325,6 +325,18 @@ bare)
   xdotool windowsize "$window" 1280 960 || fail "xdotool windowsize failed"
   await exact ref_title.png grown_back.png
   fly_and_quit
+  # A wide display, covered: the 4:3 picture between black bars, exact.
+  new_xvfb wide 1920x1080x24
+  export DISPLAY=$xvfb_display
+  start "$bin" --video=window --audio=off --fullscreen
+  placed "--fullscreen on 1920x1080" 0 0 1920 1080 wide.png
+  bars=$(convert wide.png -format '%[pixel:p{0,0}] %[pixel:p{239,1079}] %[pixel:p{1680,0}]' info:)
+  expect_eq "$bars" "srgb(0,0,0) srgb(0,0,0) srgb(0,0,0)" "the bars beside the picture"
+  keys F11
+  placed "F11 on 1920x1080" 320 60 1280 960 wide_windowed.png
+  within 20 focused "$window" || fail "the window did not get the keyboard focus back"
+  keys Return Escape
+  finish
   ;;
 held)
   # An arrow held 2 s in flight, the display's own repeat on, and let go: the game moves all
