@@ -234,8 +234,16 @@ class WindowBackend final : public Backend {
             h = fit.h;
             fitted = true;
         }
-        window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                   h, flags);
+        // Covering the display from the start, the window opens over all of it at once; its
+        // place and size for the next toggle are where it would have opened.
+        SDL_Rect at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h}, screen{};
+        if (cover_at_start && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 &&
+            screen.h > 0) {
+            windowed_ = {screen.x + (screen.w - w) / 2, screen.y + (screen.h - h) / 2, w, h};
+            at = screen;
+            covering_ = true;
+        }
+        window_ = SDL_CreateWindow("Whirlbeak", at.x, at.y, at.w, at.h, flags);
         if (window_ == nullptr) return false;
         SDL_SetWindowMinimumSize(window_, kMinW, kMinH);
         // No larger than the largest display: what is drawn (and the memory it takes) follows
@@ -245,7 +253,6 @@ class WindowBackend final : public Backend {
         cap_w_ = max_w_;
         cap_h_ = max_h_;
         if (fitted) window::fit_frame(window_, usable);
-        if (cover_at_start) cover();
         return true;
     }
 
