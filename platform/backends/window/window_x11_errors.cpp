@@ -10,8 +10,8 @@
 // if the handler returns. Ours does not return: the run ends there, its captures completed, and
 // the window is given up without a word to the dead display.
 //
-// The same connection tells whether a window manager takes full-screen requests: with none,
-// SDL's request for a full-screen window is a message nobody reads.
+// Xlib also tells whether a window manager takes full-screen requests: with none, SDL's request
+// for a full-screen window is a message nobody reads. (Its probe keeps its errors to itself.)
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
