@@ -102,11 +102,19 @@ keys)
   within 30 grep -q '^ch 104$' out.txt || fail "the keys did not all arrive: $(cat out.txt)"
   xdotool keydown x; sleep 1.2; xdotool keyup x
   within 10 grep -q '^ch 120$' out.txt || fail "holding x typed nothing"
+  # Keys typed while the program is held up arrive together: a key pressed again after a
+  # modifier went down is a new press, not the desktop's repeat.
+  kill -STOP "$game_pid"
+  xdotool key --delay 0 Tab shift+Tab j shift+j
+  sleep 0.3
+  kill -CONT "$game_pid"
+  within 10 grep -q '^ch 74$' out.txt || fail "the keys typed together did not all arrive: $(cat out.txt)"
   close_window
   finish
   got=$(grep -v '^ch 120$' out.txt | tr '\n' ' ')
   want="ready ch 13 ext 72 ext 75 ch 75 ch 59 ext 59 ext 68 ch 27 ch 1 ext 16 ext 44 ch 9 ch 8 "
-  want+="ext 71 ext 73 ext 79 ext 81 ext 82 ext 83 ext 72 ext 77 ch 104 quit "
+  want+="ext 71 ext 73 ext 79 ext 81 ext 82 ext 83 ext 72 ext 77 ch 104 ch 9 ext 15 ch 106 ch 74 "
+  want+="quit "
   expect_eq "$got" "$want" "keystrokes typed into the window"
   repeats=$(grep -c '^ch 120$' out.txt)
   (( repeats >= 3 )) || fail "holding x for 1.2 s gave $repeats keystrokes, want auto-repeat"

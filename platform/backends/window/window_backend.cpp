@@ -295,12 +295,18 @@ class WindowBackend final : public Backend {
                 break;
             case SDL_KEYDOWN: {
                 // The desktop's repeats type nothing, nor does their text: a held key repeats
-                // at the PC's rate (held_).
-                if (ev.key.repeat) {
+                // at the PC's rate (held_). The desktop repeats only the key pressed last, so a
+                // "repeat" of a key after another one went down is a new press whose release
+                // SDL's X11 driver lost: it takes a release and a press of the same key that
+                // arrive together for a repeat (Tab, then Shift+Tab, typed quickly or read
+                // late on a busy machine).
+                const auto& k = ev.key.keysym;
+                if (ev.key.repeat && k.scancode == last_down_) {
                     drop_text_ = true;
                     break;
                 }
-                const auto& k = ev.key.keysym;
+                if (ev.key.repeat) held_.release(now(), k.scancode);
+                last_down_ = k.scancode;
                 const window::KeyDown d = window::map_key_down(k.sym, k.scancode, k.mod);
                 drop_text_ = d.handled;
                 text_key_ = d.handled ? -1 : k.scancode;
@@ -528,7 +534,8 @@ class WindowBackend final : public Backend {
     bool redraw_ = false;   // the whole window is drawn anew
     bool exposed_ = false;  // the whole window is sent again
     bool drop_text_ = false;
-    int text_key_ = -1;  // the key pressed last, when its text is still to come
+    int text_key_ = -1;   // the key pressed last, when its text is still to come
+    int last_down_ = -1;  // the key that went down last (modifiers too)
     unsigned typed_ = 0;
 
     int max_w_ = 0, max_h_ = 0;  // the largest display
