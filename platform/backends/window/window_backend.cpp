@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/backends/window/window_frame.h"
@@ -14,6 +12,7 @@
 #include "platform/backends/window/window_keys.h"
 #include "platform/backends/window/window_picture.h"
 #include "platform/backends/window/window_sdl.h"
+#include "platform/backends/window/window_wait.h"
 #include "platform/backends/window/window_wayland.h"
 #include "platform/backends/window/window_wayland_keyboard.h"
 #include "platform/input/typematic.h"
@@ -151,8 +150,10 @@ class WindowBackend final : public Backend {
         if (!open_) return;
         present();
         const unsigned typed_at_start = typed_;
+        bool pump = true;
         for (;;) {
-            collect();
+            collect(pump);
+            pump = true;
             if (quit_ || signal_stop_requested()) return;
             if (wake_on_key && typed_ != typed_at_start) return;
             const double t = now();
@@ -162,14 +163,17 @@ class WindowBackend final : public Backend {
                                           wayland_keys::next_repeat()}) -
                                 t;
             if (left <= 0) continue;
-            if (left >= 1.0) {
-                // (left may be infinite: a wait for a key with no deadline.)
-                const int ms = left >= kMaxSleepMs ? kMaxSleepMs : static_cast<int>(left);
-                SDL_Event ev;
-                if (SDL_WaitEventTimeout(&ev, ms)) handle(ev);
-            } else {
-                // The last fraction of a millisecond: SDL's waits count whole milliseconds.
-                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+            // (left may be infinite: a wait for a key with no deadline.)
+            SDL_Event ev;
+            switch (window::wait_event(std::min(left, double{kMaxSleepMs}), ev)) {
+                case window::Woke::event:
+                    handle(ev);
+                    break;
+                case window::Woke::maybe:
+                    break;
+                case window::Woke::quiet:
+                    pump = false;
+                    break;
             }
         }
     }
@@ -181,11 +185,12 @@ class WindowBackend final : public Backend {
     Stop stop() const override { return quit_ ? Stop::closed : Stop::none; }
 
   private:
-    // Takes the waiting events and the repeats due, and shows what they changed.
-    void collect() {
+    // Takes the waiting events (unless pump is false: a wait said none came) and the repeats
+    // due, and shows what they changed.
+    void collect(bool pump = true) {
         wayland_keys::repeat_due(now());
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) handle(ev);
+        while (pump && SDL_PollEvent(&ev)) handle(ev);
         repeats_due();
         if (redraw_ || exposed_) present();
     }
