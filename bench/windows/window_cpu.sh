@@ -5,12 +5,21 @@
 # alternates). Under wine the game is one Linux process (wine's loader, the exe inside it);
 # wineserver, which every wine call that waits or touches a window goes through, is counted
 # apart and added; Xvfb's own share is given for both, as wine draws through it differently.
-#   window_cpu.sh WIN_BUILD LINUX_WHIRLBEAK [SCALE [SECONDS [ROUNDS]]]
+#   window_cpu.sh [--exe=WHIRLBEAK_EXE | --yardstick] WIN_BUILD LINUX_WHIRLBEAK [SCALE [SECONDS
+#                 [ROUNDS]]]
 #     WIN_BUILD: the Windows build's folder (tools/build-windows.sh OUT: its wine prefix, its exe)
+#     --exe: another exe, run in that prefix (an older build, to compare)
+#     --yardstick: in place of the game, bench/windows/yardstick.cpp built for both (an SDL
+#       window of 1280 x 960 keeping the flight's pace and nothing else)
 #     (SCALE 2, SECONDS 30, ROUNDS 3 unless given)
 set -eu
+exe= yardstick=
+case ${1:-} in
+--exe=*) exe=$(realpath "${1#--exe=}"); shift ;;
+--yardstick) yardstick=1; shift ;;
+esac
 out=$(cd "$1" && pwd) linux=$(realpath "$2") scale=${3:-2} seconds=${4:-30} rounds=${5:-3}
-prefix=$out/wine exe=$out/wine/drive_c/build/whirlbeak.exe
+prefix=$out/wine exe=${exe:-$out/wine/drive_c/build/whirlbeak.exe}
 [[ -x $prefix/run && -f $exe ]] || { echo "no Windows build in $out (make windows)" >&2; exit 2; }
 source "$(dirname "$0")/../../tests/lib/x11.sh"
 work=$(mktemp -d)
@@ -32,6 +41,13 @@ cp /usr/share/hershey-fonts/rowmant.jhf "$game/"
 
 keys="wait:500 ENTER wait:1000 UP UP wait:$(((seconds + 5) * 1000)) ESC"
 args=(--video=window --audio=off --scale="$scale" --keys="$keys")
+if [[ -n $yardstick ]]; then
+  src=$(dirname "$0")/yardstick.cpp
+  g++ -std=c++20 -O2 "$src" $(pkg-config --cflags --libs sdl2) -o "$work/yardstick"
+  x86_64-w64-mingw32-g++-posix -std=c++20 -O2 -static "$src" -o "$game/whirlbeak.exe" \
+    $(PKG_CONFIG_LIBDIR=$out/prefix/lib/pkgconfig pkg-config --static --cflags --libs sdl2)
+  linux=$work/yardstick args=($((seconds + 10)))
+fi
 hz=$(getconf CLK_TCK)
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
 # wine_others: the ticks of the prefix's other programs (explorer's desktop, services), by the
@@ -40,7 +56,7 @@ wine_others() {
   local sum=0 p
   for p in $(pgrep -f '\.exe' || true); do
     [[ $p == "$1" ]] && continue
-    tr '\0' '\n' <"/proc/$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" || continue
+    tr '\0' '\n' 2>/dev/null <"/proc/$p/environ" | grep -qx "WINEPREFIX=$prefix" || continue
     sum=$((sum + $(ticks "$p" 2>/dev/null || echo 0)))
   done
   echo "$sum"
