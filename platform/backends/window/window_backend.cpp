@@ -77,9 +77,6 @@ bool init_display_video(std::string& why) {
 
 namespace {
 
-// Longest single sleep: a signal's stop request is seen within this many ms. Window events and
-// the deadline wake the wait at once; each extra wake-up costs a pump of SDL's events.
-constexpr int kMaxSleepMs = 50;
 // The room a Wayland window's first fitted size leaves for a frame and a desktop's top bar
 // (neither is told): borders, a title bar of up to 40 pixels (sway's, libdecor's; sway centres
 // the window below its title) and a panel of up to 32 (weston's, GNOME's).
@@ -165,7 +162,7 @@ class WindowBackend final : public Backend {
             if (left <= 0) continue;
             // (left may be infinite: a wait for a key with no deadline.)
             SDL_Event ev;
-            switch (window::wait_event(std::min(left, double{kMaxSleepMs}), ev)) {
+            switch (window::wait_event(left, ev)) {
                 case window::Woke::event:
                     handle(ev);
                     break;

@@ -12,7 +12,9 @@ enum class Woke {
     quiet,  // the time passed and nothing came: the queue needs no pump before the next wait
 };
 
-// Sleeps ms milliseconds at most (ms > 0), less when an event comes.
-Woke wait_event(double ms, SDL_Event& ev);
+// Sleeps until left milliseconds have passed (left > 0; infinite: no deadline), or less: when an
+// event comes, and at most the longest single sleep, after which a signal's stop request is
+// seen (window_wait*.cpp). Each extra wake-up costs a pump of SDL's events.
+Woke wait_event(double left, SDL_Event& ev);
 
 }  // namespace plat::window

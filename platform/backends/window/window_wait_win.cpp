@@ -28,9 +28,14 @@ HANDLE wait_timer() {
     return timer;
 }
 
+// The longest single sleep: the flight's longest frame (53 ms) in one wait; each wake-up is a
+// few round trips to wine's server there.
+constexpr double kMaxSleepMs = 60;
+
 }  // namespace
 
-Woke wait_event(double ms, SDL_Event& ev) {
+Woke wait_event(double left, SDL_Event& ev) {
+    const double ms = std::min(left, kMaxSleepMs);
     // A gamepad SDL polls: its own wait pumps them every millisecond.
     if (ms >= 1.0 && SDL_NumJoysticks() > 0)
         return SDL_WaitEventTimeout(&ev, static_cast<int>(ms)) ? Woke::event : Woke::maybe;
