@@ -147,7 +147,9 @@ class WindowBackend final : public Backend {
         if (!open_) return;
         present();
         const unsigned typed_at_start = typed_;
-        bool pump = true;
+        // Where the wait itself ends at once for events already queued, they are taken after it
+        // (when there is one).
+        bool pump = !window::wait_sees_queued_events() || now() >= deadline;
         for (;;) {
             collect(pump);
             pump = true;

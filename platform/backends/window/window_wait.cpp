@@ -19,4 +19,8 @@ Woke wait_event(double left, SDL_Event& ev) {
     return Woke::maybe;
 }
 
+bool wait_sees_queued_events() {
+    return false;
+}
+
 }  // namespace plat::window

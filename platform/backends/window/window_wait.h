@@ -17,4 +17,8 @@ enum class Woke {
 // seen (window_wait*.cpp). Each extra wake-up costs a pump of SDL's events.
 Woke wait_event(double left, SDL_Event& ev);
 
+// Whether wait_event ends at once while events wait in the queue, so that the queue needs no
+// pump before the first wait.
+bool wait_sees_queued_events();
+
 }  // namespace plat::window

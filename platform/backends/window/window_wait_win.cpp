@@ -55,4 +55,10 @@ Woke wait_event(double left, SDL_Event& ev) {
     return woke == WAIT_OBJECT_0 ? Woke::quiet : Woke::maybe;
 }
 
+// MWMO_INPUTAVAILABLE ends the wait for input already queued, seen or not, and SDL's own wait
+// pumps first.
+bool wait_sees_queued_events() {
+    return true;
+}
+
 }  // namespace plat::window
