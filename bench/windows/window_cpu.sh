@@ -87,7 +87,15 @@ sample() {
     "$(pct $((x1 - x0)) "$wall")"
 }
 
+# What the prefix costs with no game: wineserver also serves its other programs (the device
+# drivers' host polls for devices).
+s0=$(ticks "$server") o0=$(wine_others 0) w0=$EPOCHREALTIME
+sleep "$seconds"
+s1=$(ticks "$server") o1=$(wine_others 0) w1=$EPOCHREALTIME
+wall=$(awk -v a="$w0" -v b="$w1" 'BEGIN { print b - a }')
+idle_server=$(pct $((s1 - s0)) "$wall")
 echo "scale $scale, $seconds s samples, $rounds rounds (% of a core)"
+echo "wine with no game: wineserver $idle_server%, other wine $(pct $((o1 - o0)) "$wall")%"
 printf '%-6s %-6s %8s %11s %12s %6s\n' round build game wineserver "other wine" Xvfb
 results=()
 for ((r = 1; r <= rounds; r++)); do
@@ -100,13 +108,14 @@ for ((r = 1; r <= rounds; r++)); do
     results+=("$kind $g $s $o $x")
   done
 done
-printf '%s\n' "${results[@]}" | awk '
+printf '%s\n' "${results[@]}" | awk -v idle="$idle_server" '
   $1 == "linux" { lg += $2; lx += $5; nl++ }
   $1 == "wine" { wg += $2; ws += $3; wo += $4; wx += $5; nw++ }
   END {
     lg /= nl; lx /= nl; wg /= nw; ws /= nw; wo /= nw; wx /= nw
     printf "mean: linux %.2f%%; wine %.2f%% (+ wineserver %.2f%% = %.2f%%; other wine %.2f%%)\n",
            lg, wg, ws, wg + ws, wo
-    printf "ratio wine/linux: %.2fx the exe alone, %.2fx with wineserver\n", wg / lg, (wg + ws) / lg
+    printf "ratio wine/linux: %.2fx the exe alone, %.2fx with wineserver, %.2fx with its share" \
+           " less its share with no game\n", wg / lg, (wg + ws) / lg, (wg + ws - idle) / lg
     printf "Xvfb: %.2f%% beside linux, %.2f%% beside wine\n", lx, wx
   }'
