@@ -4,9 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "platform/backends/window/window_frame.h"
@@ -14,6 +12,7 @@
 #include "platform/backends/window/window_keys.h"
 #include "platform/backends/window/window_picture.h"
 #include "platform/backends/window/window_sdl.h"
+#include "platform/backends/window/window_wait.h"
 #include "platform/backends/window/window_wayland.h"
 #include "platform/backends/window/window_wayland_keyboard.h"
 #include "platform/input/typematic.h"
@@ -78,9 +77,6 @@ bool init_display_video(std::string& why) {
 
 namespace {
 
-// Longest single sleep: a signal's stop request is seen within this many ms. Window events and
-// the deadline wake the wait at once; each extra wake-up costs a pump of SDL's events.
-constexpr int kMaxSleepMs = 50;
 // The room a Wayland window's first fitted size leaves for a frame and a desktop's top bar
 // (neither is told): borders, a title bar of up to 40 pixels (sway's, libdecor's; sway centres
 // the window below its title) and a panel of up to 32 (weston's, GNOME's).
@@ -154,8 +150,12 @@ class WindowBackend final : public Backend {
         if (!open_) return;
         present();
         const unsigned typed_at_start = typed_;
+        // Where the wait itself ends at once for events already queued, they are taken after it
+        // (when there is one).
+        bool pump = !window::wait_sees_queued_events() || now() >= deadline;
         for (;;) {
-            collect();
+            collect(pump);
+            pump = true;
             if (quit_ || signal_stop_requested()) return;
             if (wake_on_key && typed_ != typed_at_start) return;
             const double t = now();
@@ -165,14 +165,17 @@ class WindowBackend final : public Backend {
                                           wayland_keys::next_repeat()}) -
                                 t;
             if (left <= 0) continue;
-            if (left >= 1.0) {
-                // (left may be infinite: a wait for a key with no deadline.)
-                const int ms = left >= kMaxSleepMs ? kMaxSleepMs : static_cast<int>(left);
-                SDL_Event ev;
-                if (SDL_WaitEventTimeout(&ev, ms)) handle(ev);
-            } else {
-                // The last fraction of a millisecond: SDL's waits count whole milliseconds.
-                std::this_thread::sleep_for(std::chrono::duration<double, std::milli>(left));
+            // (left may be infinite: a wait for a key with no deadline.)
+            SDL_Event ev;
+            switch (window::wait_event(left, ev)) {
+                case window::Woke::event:
+                    handle(ev);
+                    break;
+                case window::Woke::maybe:
+                    break;
+                case window::Woke::quiet:
+                    pump = false;
+                    break;
             }
         }
     }
@@ -184,12 +187,15 @@ class WindowBackend final : public Backend {
     Stop stop() const override { return quit_ ? Stop::closed : Stop::none; }
 
   private:
-    // Takes the waiting events and the repeats due, and shows what they changed.
-    void collect() {
+    // Takes the waiting events (unless pump is false: a wait said none came) and the repeats
+    // due, and shows what they changed.
+    void collect(bool pump = true) {
         wayland_keys::repeat_due(now());
         SDL_Event ev;
-        while (SDL_PollEvent(&ev)) handle(ev);
-        keep_frame_on_screen();
+        if (pump) {
+            while (SDL_PollEvent(&ev)) handle(ev);
+            keep_frame_on_screen();  // (a frame learnt comes with an event)
+        }
         repeats_due();
         if (redraw_ || exposed_) present();
     }
