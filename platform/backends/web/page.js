@@ -7,8 +7,12 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
   // Drawn in software: a few small boxes a frame cost less so than as uploads to the GPU.
+  // Desynchronized: each picture goes to the display as it is drawn, not through the page's
+  // compositor, whose frames would cost more than the picture's few boxes (a browser without
+  // the mode draws as before).
   const context = canvas
-    ? canvas.getContext('2d', { alpha: false, willReadFrequently: true }) : null;
+    ? canvas.getContext('2d', { alpha: false, willReadFrequently: true, desynchronized: true })
+    : null;
   const FONT_DIR = '/usr/share/hershey-fonts';
   const FONT = 'rowmant.jhf';
   // The keys of the session, as the desktop's --record writes them (page_share.js reads it).
