@@ -408,8 +408,10 @@
       else then();
     };
     // A browser timer takes at most 2^31 - 1 ms: a longer wait (one for a key with nothing
-    // else due) sets none, and only a key ends it.
-    const timer = ms < 2147483647 ? setTimeout(done, ms) : null;
+    // else due) sets none, and only a key ends it. It counts whole milliseconds, cutting off
+    // the rest: rounded up, it ends the wait rather than before it, which would cost another
+    // sleep (of at least 4 ms, as browsers hold back a timer set from timer after timer).
+    const timer = ms < 2147483647 ? setTimeout(done, Math.ceil(ms)) : null;
     // The Gamepad API has no events for buttons: while the program sleeps, the gamepads are
     // looked at about once a frame of the display, so that a press ends a wait for a key.
     const padTimer = page.padPoll ? setInterval(page.padPoll, 16) : null;

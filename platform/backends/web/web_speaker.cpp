@@ -26,8 +26,10 @@ EM_JS(int, web_audio_open, (), { return Module.whirlbeak.audioOpen(); });
 // 0: not yet running (no context, suspended, or its worklet still loading); 1: running;
 // 2: failed for good.
 EM_JS(int, web_audio_state, (), { return Module.whirlbeak.audioState(); });
-EM_JS(void, web_audio_play, (const std::int16_t* samples, int n, double first),
-      { Module.whirlbeak.audioPlay(samples, n, first); });
+// samples: n of them from stream sample first on; now: the stream sample of the present moment
+// (the samples past it are ahead of their time).
+EM_JS(void, web_audio_play, (const std::int16_t* samples, int n, double first, double now),
+      { Module.whirlbeak.audioPlay(samples, n, first, now); });
 EM_JS(void, web_audio_close, (), { Module.whirlbeak.audioClose(); });
 
 class WebSpeaker;
@@ -57,7 +59,7 @@ class WebSpeaker final : public Speaker {
 
     void change(const sound::Change& c) override {
         if (g_live != this) return;
-        pump_to(c.at);
+        pump_to(c.at, c.at);
         tone_.change(c);
         sounding_ = c.hz != 0;
     }
@@ -72,18 +74,19 @@ class WebSpeaker final : public Speaker {
         web_audio_close();
     }
 
-    // Renders and hands on the wave up to sample `to`; while no context runs, the stream only
+    // Renders and hands on the wave up to sample `to`, now being the present moment's (the
+    // wave past it is the tone that holds until then); while no context runs, the stream only
     // moves on.
-    void pump_to(std::int64_t to) {
+    void pump_to(std::int64_t to, std::int64_t now) {
         if (web_audio_state() != 1) {
             if (to > tone_.position()) tone_.seek(to);
             buf_.clear();
             return;
         }
         // After a long stall (a hidden tab) the lost time is skipped, not played late.
-        if (to - tone_.position() > kRate / 4) {
+        if (now - tone_.position() > kRate / 4) {
             buf_.clear();
-            tone_.seek(to - kRate / 100);
+            tone_.seek(now - kRate / 100);
         }
         if (tone_.position() >= to) return;
         if (buf_.empty()) first_ = tone_.position();
@@ -92,10 +95,13 @@ class WebSpeaker final : public Speaker {
         tone_.render(buf_.data() + had, static_cast<int>(buf_.size() - had));
         // Handed on in batches: each message costs the worklet's thread more than its samples.
         if (buf_.size() >= kBatch) {
-            web_audio_play(buf_.data(), static_cast<int>(buf_.size()), static_cast<double>(first_));
+            web_audio_play(buf_.data(), static_cast<int>(buf_.size()), static_cast<double>(first_),
+                           static_cast<double>(now));
             buf_.clear();
         }
     }
+    // The stream sample rendered up to.
+    std::int64_t rendered() const { return tone_.position(); }
 
   private:
     static constexpr std::size_t kBatch = kRate * 3 / 100;  // 30 ms; the worklet keeps 70 ms
@@ -109,11 +115,17 @@ class WebSpeaker final : public Speaker {
 }  // namespace
 
 namespace web {
-double pump_speaker(double now_ms) {
+double pump_speaker(double now_ms, double known_ms) {
     if (g_live == nullptr) return std::numeric_limits<double>::infinity();
-    g_live->pump_to(sound::sample_at(now_ms));
+    // Rendered ahead at most this far: the tone of a long wait is handed on as it goes.
+    constexpr double kAheadMs = 125.0;
+    const std::int64_t now = sound::sample_at(now_ms);
+    g_live->pump_to(std::max(now, sound::sample_at(std::min(known_ms, now_ms + kAheadMs))), now);
     if (!g_live->sounding()) return std::numeric_limits<double>::infinity();
-    return 25.0;  // the worklet's margin less its batch, and room for a late timer
+    // What is rendered and not yet handed on is less than a batch: 25 ms past the rendered end
+    // is the worklet's margin less its batch, and room for a late timer.
+    const double ahead = static_cast<double>(g_live->rendered() - now) * 1000.0 / kRate;
+    return std::max(0.0, ahead) + 25.0;
 }
 }  // namespace web
 
