@@ -24,7 +24,7 @@ target_link_libraries(window_shotcmp PRIVATE whirlbeak_platform whirlbeak_png_re
 add_executable(window_driver ${CMAKE_CURRENT_LIST_DIR}/window/driver.cpp)
 target_link_libraries(window_driver PRIVATE whirlbeak_platform SDL2::SDL2 X11::X11)
 
-foreach(script keys play close sound fullscreen frame held depth16 gamepad gamepad_game)
+foreach(script keys play close sound fullscreen frame bare held depth16 gamepad gamepad_game)
   # 77: Xvfb cannot start on this machine (and only then).
   whirlbeak_test(NAME window_e2e_${script} NEEDS x11 REALTIME
     COMMAND bash ${CMAKE_CURRENT_LIST_DIR}/window/e2e.sh ${script}

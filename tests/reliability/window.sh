@@ -149,15 +149,17 @@ audio)
   ;;
 
 tiny)
-  # The window squeezed to 1x1 and 10x10 in flight: the program goes on, draws again when the
-  # window is large again, and ends normally.
+  # The window squeezed to 1x1 and 10x10 in flight: the program goes on, puts its window back
+  # to the smallest size (no window manager here keeps to it), draws again when the window is
+  # large again, and ends normally.
   launch tiny --audio=off $(capture_args tiny) --keys="wait:200 ENTER"
   sleep_until 1000
   for size in "1 1" "10 10" "1 1"; do
     xdotool windowsize "$window" $size || fail "xdotool windowsize $size failed"
     sleep 0.7
     eval "$(xdotool getwindowgeometry --shell "$window")"
-    [[ "$WIDTH $HEIGHT" == "$size" ]] || fail "asked for ${size/ /x}, the window is ${WIDTH}x${HEIGHT}"
+    [[ "$WIDTH $HEIGHT" == "160 120" ]] ||
+      fail "asked for ${size/ /x}, the window is ${WIDTH}x${HEIGHT}, want 160x120"
     running "$pid" || fail "the program ended in a ${size/ /x} window: $(cat tiny.err)"
   done
   xdotool windowsize "$window" 640 480

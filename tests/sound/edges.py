@@ -29,6 +29,9 @@ ap.add_argument("--max-p95", type=float, help="ms, 95th percentile of the edge e
 ap.add_argument("--max-length", type=float, help="ms, p95 of the tones' length errors")
 ap.add_argument("--min-matched", type=float, help="fraction of the edges found")
 ap.add_argument("--max-latency", type=float, help="ms, p95 latency (needs --monotonic)")
+ap.add_argument("--max-out", type=float,
+                help="ms, the longest run of edges all missing or more than 2 ms off their"
+                " neighbours, first to last")
 ap.add_argument("--min-edges", type=int, default=50)
 args = ap.parse_args()
 
@@ -188,6 +191,26 @@ fig = {
     "length_max_ms": max(lengths) if lengths else float("nan"),
 }
 
+# How long the edges stayed out of place: the longest run of consecutive edges asked for that
+# are missing or more than 2 ms off their neighbours' timing (the median error of the edges
+# within a second either side: a stream that fell behind and was not followed, a device that
+# ran dry; a lasting change of the latency, as a stream opened anew may bring, is no fault of
+# timing), from its first edge to its last.
+keys = sorted(matched)
+out, run_from, lo, hi = 0.0, None, 0, 0
+for k in range(len(want)):
+    while lo < len(keys) and want[keys[lo]][0] < want[k][0] - RATE:
+        lo += 1
+    while hi < len(keys) and want[keys[hi]][0] <= want[k][0] + RATE:
+        hi += 1
+    near = [matched[m] for m in keys[lo:hi]]
+    local = statistics.median(near) if near else 0
+    if k not in matched or abs(matched[k] - local) * 1000 / RATE > 2:
+        run_from = want[k][0] if run_from is None else run_from
+        out = max(out, (want[k][0] - run_from) * 1000 / RATE)
+    else:
+        run_from = None
+fig["out_ms"] = out
 fig["sink_rate"] = rec_rate
 if args.monotonic and args.log:
     # A sample arrives no earlier than it was played: the envelope is an upper bound of the
@@ -211,6 +234,7 @@ check("median edge error (ms)", fig["median_ms"], args.max_median)
 check("p95 edge error (ms)", fig["p95_ms"], args.max_p95)
 check("p95 tone length error (ms)", fig["length_p95_ms"], args.max_length)
 check("edges found", fig["matched"], args.min_matched, above=False)
+check("edges out of place for (ms)", fig["out_ms"], args.max_out)
 if args.max_latency is not None:
     check("p95 latency (ms)", fig.get("latency_p95_ms", float("inf")), args.max_latency)
 for b in bad:

@@ -3,8 +3,9 @@
 # a descent to the floor with its winding down, and a lift-off; the sink's monitor is recorded
 # and its edges compared with the program's trace, aligned by the first edge. Case lost: the
 # server dies in flight, natively and through ALSA; the game goes on silently with one warning
-# and its pauses do not feel it. Case underrun: through ALSA, the game is stopped three times in
-# flight so that the device runs dry; the sound library's own complaint stays off the screen.
+# and its pauses do not feel it. Case underrun: through ALSA and PipeWire's driver, the game is
+# stopped three times in flight so that the device runs dry; the sound library's own complaint
+# stays off the screen, and the edges are soon back in place.
 #   pulse_e2e.sh CASE WHIRLBEAK WORKDIR      CASE: native | alsa (ALSA through the pulse plugin)
 #                                                  | lost | underrun | dead (no server answers)
 #                                                  | pipewire (SDL's PipeWire driver, picked by
@@ -65,7 +66,7 @@ pipewire*)
   source "$(dirname "$0")/../lib/pipewire.sh"
   start_pipewire
   ;;
-restart | late | silence) source "$(dirname "$0")/../lib/pipewire.sh" ;;
+restart | late | silence | underrun) source "$(dirname "$0")/../lib/pipewire.sh" ;;
 *) start_pulse ;;
 esac
 # fly DRIVER MS: the game in the background through SDL's DRIVER, flying for MS ms; returns
@@ -76,6 +77,15 @@ fly() {
   game=$!
   at_exit "kill -KILL $game"
   wait_for "$1: the game to fly" 20 trace_started "$1.txt"
+}
+# recorded_flight DRIVER KEYS: the game in the background through SDL's DRIVER playing KEYS
+# (trace DRIVER.txt), the sink's monitor recorded to rec-DRIVER.
+recorded_flight() {
+  start_recording "rec-$1"
+  SDL_AUDIODRIVER=$1 "$bin" --video=window --audio=on --volume=50 --trace="$1.txt" \
+    --keys="$2" 2>"$1.err" &
+  game=$!
+  at_exit "kill -KILL $game"
 }
 # The game's stream on the server (PipeWire's PulseAudio server lists its own clients' too).
 game_stream() { pactl list sink-inputs 2>/dev/null | grep -Eq 'application.name = "Whirlbeak"|application.process.binary = "whirlbeak"'; }
@@ -179,11 +189,7 @@ silence)
   keys="wait:3500 ENTER wait:3000 F1 wait:3500 TAB wait:3000 ESC"
   driver=pipewire
   start_pipewire
-  start_recording "rec-$driver"
-  SDL_AUDIODRIVER=$driver "$bin" --video=window --audio=on --volume=50 --trace="$driver.txt" \
-    --keys="$keys" 2>"$driver.err" &
-  game=$!
-  at_exit "kill -KILL $game"
+  recorded_flight "$driver" "$keys"
   wait_for "$driver: the game's stream" 20 game_stream
   wait_for "$driver: the stream closed on the title card" 3 no_stream
   wait_for "$driver: a stream for the flight" 10 game_stream
@@ -208,21 +214,46 @@ silence)
   exit 0
   ;;
 underrun)
-  alsa_through_pulse
-  SDL_AUDIODRIVER=alsa "$bin" --video=window --audio=on --trace=under.txt \
-    --keys="wait:300 ENTER wait:5000 ESC" 2>under.err &
-  game=$!
-  at_exit "kill -KILL $game"
-  wait_for "the game to fly" 20 trace_started under.txt
-  for _ in 1 2 3; do
-    kill -STOP "$game"
-    sleep 0.3
-    kill -CONT "$game"
-    sleep 0.4
+  # The game stopped three times in flight, so that the device runs dry: through ALSA, and
+  # through PipeWire's driver, whose stream then plays behind. No complaint on the
+  # screen, and the edges back in place soon after each stall: the clock follows the stream
+  # that fell behind within some 50 ms (200 allowed, for a busy machine) where it took half a
+  # second.
+  for driver in alsa pipewire; do
+    if [[ $driver == pipewire ]]; then
+      start_pipewire
+    else
+      start_pulse
+      alsa_through_pulse
+    fi
+    recorded_flight "$driver" "wait:300 ENTER wait:12000 ESC"
+    wait_for "$driver: the game to fly" 20 trace_started "$driver.txt"
+    sleep 0.5
+    longest=0
+    for _ in 1 2 3; do
+      from=$(date +%s%N)
+      kill -STOP "$game"
+      sleep 0.3
+      kill -CONT "$game"
+      stalled=$((($(date +%s%N) - from) / 1000000))
+      ((stalled > longest)) && longest=$stalled
+      sleep 0.8
+    done
+    reap "$game" 30
+    stop_recording
+    ((status == 0)) || fail "$driver: the game ended with status $status: $(cat "$driver.err")"
+    [[ ! -s $driver.err ]] || fail "$driver: the underruns reached standard error: $(cat "$driver.err")"
+    # Each stall is a hole in the flight's trace.
+    holes=$(awk '$2 == "sound" { flying = 1 } flying && $1 - last >= 250 { n++ } { last = $1 }
+      END { print n + 0 }' "$driver.txt")
+    ((holes == 3)) || fail "$driver: $holes stalls in flight, not 3: $(awk '{ print $1 }' "$driver.txt" | tail -n 1)"
+    # Out of place: the edges the stall itself swallowed, and those before the clock followed.
+    echo -n "$driver (longest stall $longest ms): "
+    edges --max-median 2.5 --min-matched 0.6 --max-out $((longest + 200)) -- \
+      --events "$driver.txt" --rec "rec-$driver.raw" --log "rec-$driver.log" ||
+      fail "$driver: the edges are off after the stalls"
+    if [[ $driver == pipewire ]]; then stop_pipewire; else kill "$pulse_pid" && wait "$pulse_pid"; fi
   done
-  reap "$game" 30
-  ((status == 0)) || fail "the game ended with status $status: $(cat under.err)"
-  [[ ! -s under.err ]] || fail "the underruns reached standard error: $(cat under.err)"
   echo "PASS: $case_name"
   exit 0
   ;;

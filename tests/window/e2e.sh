@@ -2,7 +2,7 @@
 # The real program in a window under Xvfb, typed into with xdotool, photographed with import and
 # compared with headless shots of the same keys.
 #   e2e.sh CASE WHIRLBEAK DRIVER XCLOSE SHOTCMP WORKDIR GAMEPAD_GAME
-#     CASE: keys | play | close | sound | fullscreen | frame | held | depth16 | gamepad |
+#     CASE: keys | play | close | sound | fullscreen | frame | bare | held | depth16 | gamepad |
 #           gamepad_game
 # Exit 0 passed, 1 failed, 77 skipped (only when Xvfb cannot start).
 set -u
@@ -57,6 +57,35 @@ sized() {
   eval "$(xdotool getwindowgeometry --shell "$window")"
   [[ "${WIDTH}x$HEIGHT" == "$1" ]]
 }
+# frame_rect: the place and size of the window as it is on the screen: the frame window's own
+# (the client's ancestor just below the root; the client itself with no window manager), not the
+# client's as the window manager reports it. In fx, fy, fw, fh.
+frame_rect() {
+  local id=$window parent root
+  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
+  while parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4 }') &&
+    [[ -n $parent && $((parent)) != $((root)) ]]; do
+    id=$parent
+  done
+  read -r fx fy fw fh < <(xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $4 }
+    /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
+    END { print x, y, w, h }')
+}
+# framed_at X Y W H: frame_rect gives that.
+framed_at() {
+  frame_rect
+  [[ "$fx $fy $fw $fh" == "$*" ]]
+}
+# fly_and_quit: with the keyboard focus back, ENTER at the title card starts the flight (shown as
+# ref_start.png), ESC ends the run; the game read those two keys and no others (trace.txt).
+fly_and_quit() {
+  within 20 focused "$window" || fail "the window did not get the keyboard focus back"
+  keys Return
+  await flight ref_start.png flight.png
+  keys Escape
+  finish
+  expect_eq "$(trace_keys trace.txt)" "13 27 " "keys read by the game"
+}
 # The key codes the program read, from its trace.
 trace_keys() { awk '$2 == "key" { printf "%s ", $3 }' "$1"; }
 expect_eq() { [[ "$1" == "$2" ]] || fail "$3: got '$1', want '$2'"; }
@@ -73,11 +102,19 @@ keys)
   within 30 grep -q '^ch 104$' out.txt || fail "the keys did not all arrive: $(cat out.txt)"
   xdotool keydown x; sleep 1.2; xdotool keyup x
   within 10 grep -q '^ch 120$' out.txt || fail "holding x typed nothing"
+  # Keys typed while the program is held up arrive together: a key pressed again after a
+  # modifier went down is a new press, not the desktop's repeat.
+  kill -STOP "$game_pid"
+  xdotool key --delay 0 Tab shift+Tab j shift+j
+  sleep 0.3
+  kill -CONT "$game_pid"
+  within 10 grep -q '^ch 74$' out.txt || fail "the keys typed together did not all arrive: $(cat out.txt)"
   close_window
   finish
   got=$(grep -v '^ch 120$' out.txt | tr '\n' ' ')
   want="ready ch 13 ext 72 ext 75 ch 75 ch 59 ext 59 ext 68 ch 27 ch 1 ext 16 ext 44 ch 9 ch 8 "
-  want+="ext 71 ext 73 ext 79 ext 81 ext 82 ext 83 ext 72 ext 77 ch 104 quit "
+  want+="ext 71 ext 73 ext 79 ext 81 ext 82 ext 83 ext 72 ext 77 ch 104 ch 9 ext 15 ch 106 ch 74 "
+  want+="quit "
   expect_eq "$got" "$want" "keystrokes typed into the window"
   repeats=$(grep -c '^ch 120$' out.txt)
   (( repeats >= 3 )) || fail "holding x for 1.2 s gave $repeats keystrokes, want auto-repeat"
@@ -228,12 +265,7 @@ fullscreen)
   wmctrl -i -r "$window" -b add,maximized_vert,maximized_horz || fail "wmctrl failed"
   within 10 eval '! sized 1280x960' || fail "the window was not maximised"
   await exact ref_title.png maximised.png
-  within 20 focused "$window" || fail "the window did not get the keyboard focus back"
-  keys Return
-  await flight ref_start.png flight.png
-  keys Escape
-  finish
-  expect_eq "$(trace_keys trace.txt)" "13 27 " "keys read by the game"
+  fly_and_quit
   ;;
 frame)
   # A first size too large for the screen is fitted with the window manager's frame: the
@@ -241,19 +273,7 @@ frame)
   start_wm
   "$bin" --video=headless --keys="wait:10 shot:ref_title.png ESC" || fail "headless reference run failed"
   start "$bin" --video=window --audio=off --scale=3
-  # Checked by the frame window's own place (the client's ancestor just below the root), not
-  # by the client's as the window manager reports it.
-  root=$(xwininfo -root | awk '/Window id:/ { print $4 }')
-  frame_rect() {
-    local id=$window parent
-    while parent=$(xwininfo -tree -id "$id" | awk '/Parent window id:/ { print $4 }') &&
-      [[ -n $parent && $((parent)) != $((root)) ]]; do
-      id=$parent
-    done
-    read -r fx fy fw fh < <(xwininfo -id "$id" | awk '/Absolute upper-left X/ { x = $4 }
-      /Absolute upper-left Y/ { y = $4 } /Width:/ { w = $2 } /Height:/ { h = $2 }
-      END { print x, y, w, h }')
-  }
+  # (Checked by the frame's own place: the client's, as xdotool reports it, would pass.)
   on_screen() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
     frame_rect
@@ -262,6 +282,67 @@ frame)
   within 10 on_screen || fail "the frame is off the screen: ${fw}x$fh at $fx,$fy"
   echo "the window: ${WIDTH}x$HEIGHT at $X,$Y inside a frame of ${fw}x$fh at $fx,$fy"
   await exact ref_title.png win_title.png
+  # Asked to grow far past the screen, the window grows until its frame fills the screen, title
+  # bar and borders on it, and the picture stays whole.
+  xdotool windowsize "$window" 10000 10000 || fail "xdotool windowsize failed"
+  grown() { on_screen && ((fw == 1600 || fh == 1200)); }
+  within 10 grown || fail "asked for 10000x10000: a frame of ${fw}x$fh at $fx,$fy"
+  echo "asked for 10000x10000: ${WIDTH}x$HEIGHT inside a frame of ${fw}x$fh at $fx,$fy"
+  await exact ref_title.png win_grown.png
+  keys Return Escape
+  finish
+  ;;
+bare)
+  # With no window manager, which would make the full screen and keep the smallest size: the
+  # window does both itself. --fullscreen, F11 and Alt+Enter cover the whole display, each
+  # second toggle puts the window back where it was, at its size; a window made smaller than
+  # 160x120 goes back to that size and shows the whole picture.
+  need xwininfo convert
+  "$bin" --video=headless --keys="wait:10 shot:ref_title.png wait:10 ENTER wait:1500
+      shot:ref_start.png ESC" || fail "headless reference run failed"
+  # placed WHAT X Y W H [SHOT]: after WHAT, the window comes to be WxH at X,Y (and to show the
+  # title card whole, photographed as SHOT).
+  placed() {
+    local what=$1
+    shift
+    within 10 framed_at "$1" "$2" "$3" "$4" ||
+      fail "$what: the window is ${fw}x$fh at $fx,$fy, want $3x$4 at $1,$2"
+    [[ -z ${5:-} ]] || await exact ref_title.png "$5"
+  }
+  start "$bin" --video=window --audio=off --fullscreen --trace=trace.txt
+  placed --fullscreen 0 0 1600 1200 full_start.png
+  keys F11
+  placed F11 160 120 1280 960 windowed.png
+  xdotool windowmove "$window" 40 30 || fail "xdotool windowmove failed"
+  placed "a move" 40 30 1280 960
+  keys alt+Return
+  placed Alt+Enter 0 0 1600 1200 full_again.png
+  keys F11
+  placed "F11 again" 40 30 1280 960 windowed_again.png
+  # Shrunk to a sliver, the window comes back to its smallest size: its picture, sky at the top
+  # and ground at the bottom, edge to edge.
+  xdotool windowsize "$window" 71 23 || fail "xdotool windowsize failed"
+  placed "a shrink to 71x23" 40 30 160 120
+  corners() {
+    shot small.png &&
+      [[ $(convert small.png -format '%[pixel:p{0,0}] %[pixel:p{159,119}] %w' info:) == \
+         "srgb(0,170,170) srgb(0,170,0) 160" ]]
+  }
+  within 10 corners || fail "the smallest window: $(convert small.png -format \
+    '%[pixel:p{0,0}] %[pixel:p{159,119}] %wx%h' info: 2>&1)"
+  xdotool windowsize "$window" 1280 960 || fail "xdotool windowsize failed"
+  await exact ref_title.png grown_back.png
+  fly_and_quit
+  # A wide display, covered: the 4:3 picture between black bars, exact.
+  new_xvfb wide 1920x1080x24
+  export DISPLAY=$xvfb_display
+  start "$bin" --video=window --audio=off --fullscreen
+  placed "--fullscreen on 1920x1080" 0 0 1920 1080 wide.png
+  bars=$(convert wide.png -format '%[pixel:p{0,0}] %[pixel:p{239,1079}] %[pixel:p{1680,0}]' info:)
+  expect_eq "$bars" "srgb(0,0,0) srgb(0,0,0) srgb(0,0,0)" "the bars beside the picture"
+  keys F11
+  placed "F11 on 1920x1080" 320 60 1280 960 wide_windowed.png
+  within 20 focused "$window" || fail "the window did not get the keyboard focus back"
   keys Return Escape
   finish
   ;;

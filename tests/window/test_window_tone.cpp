@@ -202,4 +202,66 @@ TEST(DeviceClock, FollowsAStreamThatFellBehindOrADeviceClockThatRunsFast) {
     EXPECT_EQ(clock.at(dev.time_of(dev.position) + 9.0, dev.position) - dev.position, before);
 }
 
+// A step of the stream's line (an underrun, a stopped process) is followed within the short
+// while; callbacks only held up, however often, never move the mapping. Each case: 5 s of
+// buffers of 256 samples, the stream's line moved by `step_ms` at 1 s, each callback late by
+// what `late` gives for buffer i (i = 0 at the step).
+TEST(DeviceClock, FollowsAStepSoonAndNoHoldUp) {
+    struct Case {
+        const char* what;
+        double step_ms;
+        double (*late)(int i);
+        double within_ms;  // the mapping right again this long after the step
+    };
+    const Case cases[] = {
+        {"an underrun of one buffer", 256 / 48.0, [](int i) { return i % 2 ? 0.05 : 0.0; }, 50},
+        {"a stall of 300 ms", 300, [](int i) { return i % 5 ? 0.3 : 0.0; }, 50},
+        {"a stall with callbacks late by up to 1.5 ms after it", 300,
+         [](int i) { return i < 0 ? 0.0 : i % 4 * 0.5; }, 50},
+        // Below the step, the slow rise follows it.
+        {"an underrun of 1.5 ms", 1.5, [](int) { return 0.0; }, 550},
+        // Held up and caught up again: no underrun.
+        {"every callback late by 1 to 1.9 ms for 300 ms", 0,
+         [](int i) { return i >= 0 && i < 56 ? 1.0 + i % 10 * 0.1 : 0.0; }, 0},
+        {"held up 30 ms, then a burst back to the line", 0,
+         [](int i) { return i >= 0 && i < 6 ? 30.0 - 5.333 * i : 0.0; }, 0},
+        {"every callback 4 ms late for 35 ms", 0, [](int i) { return i >= 0 && i < 7 ? 4.0 : 0.0; },
+         0},
+        // Held up by most of a buffer for long, as some servers' callbacks swing.
+        {"every callback 3.8 ms late for 300 ms", 0,
+         [](int i) { return i >= 0 && i < 56 ? 3.8 : 0.0; }, 0},
+    };
+    for (const Case& c : cases) {
+        FakeDevice dev;
+        DeviceClock clock(7.0);
+        constexpr int kStepAt = 188;  // 1 s
+        double first_wrong = -1, last_wrong = -1, err = 0;
+        for (int i = 0; i < 940; ++i, dev.position += 256) {
+            if (i == kStepAt) dev.line += c.step_ms;
+            const double now = dev.time_of(dev.position) + c.late(i - kStepAt);
+            const std::int64_t due = clock.at(now, dev.position);
+            err = static_cast<double>(due) / 48 - (dev.time_of(dev.position) - 7.0);
+            if (i >= kStepAt && std::abs(err) > 0.1) {
+                if (first_wrong < 0) first_wrong = now;
+                last_wrong = now;
+            }
+        }
+        SCOPED_TRACE(c.what);
+        EXPECT_LE(std::abs(err), 0.1) << "the mapping still off at the end";
+        EXPECT_LE(first_wrong < 0 ? 0 : last_wrong - first_wrong, c.within_ms);
+    }
+    // A new stream whose server took a second buffer at once, and then one each time it plays
+    // one: its line is followed as soon.
+    FakeDevice dev;
+    DeviceClock clock(7.0);
+    clock.at(dev.time_of(0), 0);
+    clock.at(dev.time_of(0) + 0.02, 256);
+    double err = 0;
+    for (dev.position = 512; dev.position < 30 * 256; dev.position += 256) {
+        const std::int64_t due = clock.at(dev.time_of(dev.position), dev.position);
+        err = static_cast<double>(due) / 48 - (dev.time_of(dev.position) - 7.0);
+    }
+    EXPECT_NEAR(err, 0, 0.1);
+}
+
 }  // namespace

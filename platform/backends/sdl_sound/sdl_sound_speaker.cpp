@@ -95,7 +95,8 @@ class SdlSpeaker final : public Speaker {
         std::lock_guard<std::mutex> lock(mutex_);
         if (tone_.pending() > kMaxPending) return;  // the device stopped taking samples
         tone_.change(c);
-        if (c.hz != 0 && parked_ && !wake_) {
+        // (A stream about to be closed is opened again at once.)
+        if (c.hz != 0 && (parked_ || park_) && !wake_) {
             wake_ = true;
             wake_at_ = c.at;
             wakeup_.notify_one();

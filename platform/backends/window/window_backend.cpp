@@ -85,6 +85,9 @@ constexpr int kMaxSleepMs = 50;
 // (neither is told): borders, a title bar of up to 40 pixels (sway's, libdecor's; sway centres
 // the window below its title) and a panel of up to 32 (weston's, GNOME's).
 constexpr int kWaylandFrameW = 8, kWaylandFrameH = 80;
+// The smallest window: a window manager keeps to it, and the window itself puts a smaller size
+// back where there is none (canvas()).
+constexpr int kMinW = 160, kMinH = 120;
 
 class WindowBackend final : public Backend {
   public:
@@ -186,6 +189,7 @@ class WindowBackend final : public Backend {
         wayland_keys::repeat_due(now());
         SDL_Event ev;
         while (SDL_PollEvent(&ev)) handle(ev);
+        keep_frame_on_screen();
         repeats_due();
         if (redraw_ || exposed_) present();
     }
@@ -204,7 +208,9 @@ class WindowBackend final : public Backend {
 
     bool create_window() {
         Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-        if (fullscreen_) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // With no window manager to make it, the full screen is the window's own (cover()).
+        const bool cover_at_start = fullscreen_ && !window::window_manager_fullscreens(nullptr);
+        if (fullscreen_ && !cover_at_start) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         int w = kWidth * scale_, h = 480 * scale_;
         // A first size larger than the screen (its title bar out of reach) becomes the largest
         // 4:3 size that fits what the desktop leaves free.
@@ -215,8 +221,9 @@ class WindowBackend final : public Backend {
         const char* driver = SDL_GetCurrentVideoDriver();
         const bool wayland = driver != nullptr && std::strcmp(driver, "wayland") == 0;
         const int frame_w = wayland ? kWaylandFrameW : 0, frame_h = wayland ? kWaylandFrameH : 0;
-        if (!fullscreen_ && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 &&
-            usable.h > 0 && (w + frame_w > usable.w || h + frame_h > usable.h)) {
+        if ((flags & SDL_WINDOW_FULLSCREEN_DESKTOP) == 0 &&
+            SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0 &&
+            (w + frame_w > usable.w || h + frame_h > usable.h)) {
             const window::Box fit = window::fit_4x3(usable.w - frame_w, usable.h - frame_h);
             host_.tell("warning: --scale=" + std::to_string(scale_) + ": a window of " +
                        std::to_string(w) + "x" + std::to_string(h) + " does not fit the screen (" +
@@ -227,13 +234,24 @@ class WindowBackend final : public Backend {
             h = fit.h;
             fitted = true;
         }
-        window_ = SDL_CreateWindow("Whirlbeak", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
-                                   h, flags);
+        // Covering the display from the start, the window opens over all of it at once; its
+        // place and size for the next toggle are where it would have opened.
+        SDL_Rect at{SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h}, screen{};
+        if (cover_at_start && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 &&
+            screen.h > 0) {
+            windowed_ = {screen.x + (screen.w - w) / 2, screen.y + (screen.h - h) / 2, w, h};
+            at = screen;
+            covering_ = true;
+        }
+        window_ = SDL_CreateWindow("Whirlbeak", at.x, at.y, at.w, at.h, flags);
         if (window_ == nullptr) return false;
-        SDL_SetWindowMinimumSize(window_, 160, 120);
+        SDL_SetWindowMinimumSize(window_, kMinW, kMinH);
         // No larger than the largest display: what is drawn (and the memory it takes) follows
-        // the window's size, whatever a window manager would make of it.
+        // the window's size, whatever a window manager would make of it. Once the window
+        // manager's frame is known, the frame too (keep_frame_on_screen()).
         window::limit_to_displays(window_, max_w_, max_h_);
+        cap_w_ = max_w_;
+        cap_h_ = max_h_;
         if (fitted) window::fit_frame(window_, usable);
         return true;
     }
@@ -277,12 +295,18 @@ class WindowBackend final : public Backend {
                 break;
             case SDL_KEYDOWN: {
                 // The desktop's repeats type nothing, nor does their text: a held key repeats
-                // at the PC's rate (held_).
-                if (ev.key.repeat) {
+                // at the PC's rate (held_). The desktop repeats only the key pressed last, so a
+                // "repeat" of a key after another one went down is a new press whose release
+                // SDL's X11 driver lost: it takes a release and a press of the same key that
+                // arrive together for a repeat (Tab, then Shift+Tab, typed quickly or read
+                // late on a busy machine).
+                const auto& k = ev.key.keysym;
+                if (ev.key.repeat && k.scancode == last_down_) {
                     drop_text_ = true;
                     break;
                 }
-                const auto& k = ev.key.keysym;
+                if (ev.key.repeat) held_.release(now(), k.scancode);
+                last_down_ = k.scancode;
                 const window::KeyDown d = window::map_key_down(k.sym, k.scancode, k.mod);
                 drop_text_ = d.handled;
                 text_key_ = d.handled ? -1 : k.scancode;
@@ -325,10 +349,62 @@ class WindowBackend final : public Backend {
         ++typed_;
     }
 
+    // SDL's full screen where a window manager makes it; else the window covers the display
+    // itself and goes back to its place and size at the next toggle.
     void toggle_fullscreen() {
-        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-        SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        if (covering_) {
+            uncover();
+        } else if ((SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            SDL_SetWindowFullscreen(window_, 0);
+        } else if (window::window_manager_fullscreens(window_)) {
+            // A manager may keep a full-screen window to the size limit too.
+            set_cap(max_w_, max_h_);
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        } else {
+            cover();
+        }
         redraw_ = true;
+    }
+
+    void cover() {
+        const int display = SDL_GetWindowDisplayIndex(window_);
+        SDL_Rect b{};
+        if (display < 0 || SDL_GetDisplayBounds(display, &b) != 0 || b.w <= 0 || b.h <= 0) return;
+        SDL_GetWindowPosition(window_, &windowed_.x, &windowed_.y);
+        SDL_GetWindowSize(window_, &windowed_.w, &windowed_.h);
+        covering_ = true;
+        set_cap(max_w_, max_h_);
+        SDL_SetWindowPosition(window_, b.x, b.y);
+        SDL_SetWindowSize(window_, b.w, b.h);
+        SDL_RaiseWindow(window_);
+    }
+
+    void uncover() {
+        covering_ = false;
+        SDL_SetWindowSize(window_, windowed_.w, windowed_.h);
+        SDL_SetWindowPosition(window_, windowed_.x, windowed_.y);
+    }
+
+    // The size limit leaves room for the window manager's frame on the largest display, so that
+    // a window grown to the limit (by the manager, the user or a client's request) keeps its
+    // title bar and borders on the screen. SDL learns the frame on X11 once the window is mapped
+    // and again when it changes; on Wayland the frame is never told. A full-screen window has
+    // no frame and the whole display.
+    void keep_frame_on_screen() {
+        if (max_w_ <= 0 || wayland_ || covering_ ||
+            (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0)
+            return;
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) != 0) return;
+        set_cap(std::max(kMinW, max_w_ - std::max(0, left) - std::max(0, right)),
+                std::max(kMinH, max_h_ - std::max(0, top) - std::max(0, bottom)));
+    }
+
+    void set_cap(int w, int h) {
+        if (w == cap_w_ && h == cap_h_) return;
+        cap_w_ = w;
+        cap_h_ = h;
+        SDL_SetWindowMaximumSize(window_, w, h);
     }
 
     // Shows the visual page when it, or which page is visual, changed since the last picture,
@@ -408,17 +484,24 @@ class WindowBackend final : public Backend {
     // What the scaler draws into: the Wayland picture's canvas at the window's size in pixels,
     // else the window surface.
     SDL_Surface* canvas() {
-        // Larger than the largest display, the window is asked back once (only then drawn so).
+        // Outside its size limits, the window is asked back within them once (and drawn as it
+        // is, letterboxed, only if it stays outside). Larger than the limit, what is drawn would
+        // outgrow the display. Smaller than the minimum (no window manager keeps the minimum,
+        // which is only a hint to one) the picture would be a sliver: the window goes back to
+        // the minimum, as a managed one would have stopped there.
         int lw = 0, lh = 0;
         SDL_GetWindowSize(window_, &lw, &lh);
-        const bool over = max_w_ > 0 && (lw > max_w_ || lh > max_h_);
-        if (over && !asked_back_) {
+        const int cap_w = cap_w_ > 0 ? cap_w_ : lw, cap_h = cap_h_ > 0 ? cap_h_ : lh;
+        const int want_w = std::clamp(lw, kMinW, std::max(kMinW, cap_w));
+        const int want_h = std::clamp(lh, kMinH, std::max(kMinH, cap_h));
+        const bool outside = want_w != lw || want_h != lh;
+        if (outside && !asked_back_) {
             asked_back_ = true;
-            SDL_SetWindowSize(window_, std::min(lw, max_w_), std::min(lh, max_h_));
+            SDL_SetWindowSize(window_, want_w, want_h);
             redraw_ = true;  // drawn whole at the next picture
             return nullptr;
         }
-        if (!over) asked_back_ = false;
+        if (!outside) asked_back_ = false;
         if (!wayland_) return SDL_GetWindowSurface(window_);
         int w = 0, h = 0;
         SDL_GetWindowSizeInPixels(window_, &w, &h);
@@ -451,11 +534,15 @@ class WindowBackend final : public Backend {
     bool redraw_ = false;   // the whole window is drawn anew
     bool exposed_ = false;  // the whole window is sent again
     bool drop_text_ = false;
-    int text_key_ = -1;  // the key pressed last, when its text is still to come
+    int text_key_ = -1;   // the key pressed last, when its text is still to come
+    int last_down_ = -1;  // the key that went down last (modifiers too)
     unsigned typed_ = 0;
 
     int max_w_ = 0, max_h_ = 0;  // the largest display
-    bool asked_back_ = false;    // the window was asked back within it
+    int cap_w_ = 0, cap_h_ = 0;  // the size limit given to SDL: the display less the frame
+    bool asked_back_ = false;    // the window was asked back within its limits
+    bool covering_ = false;      // full screen made by the window itself (no window manager)
+    SDL_Rect windowed_{};        // its place and size before
     std::unique_ptr<WaylandPicture> wayland_;
     // The window surface, and the scaler's own when the window's pixels are of another kind.
     SDL_Surface* surf_ = nullptr;

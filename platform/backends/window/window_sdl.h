@@ -4,6 +4,8 @@
 
 #include <string>
 
+struct SDL_Window;
+
 namespace plat::window {
 
 // Sets the hints every SDL subsystem of ours needs before its first initialisation.
@@ -24,6 +26,10 @@ bool init_display_video(std::string& why);
 // being destroyed, and end the run with whole captures when the connection to the X server
 // breaks (no-ops where the window is built without Xlib).
 void filter_x_errors();
+// Whether SDL's full-screen window is made by the desktop: false only on an X display where no
+// window manager takes _NET_WM_STATE_FULLSCREEN (the window then covers the display itself).
+// WINDOW may be null before the window is made.
+bool window_manager_fullscreens(SDL_Window* window);
 // Whether the connection to the display broke: nothing may be said to it any more.
 bool display_lost();
 // Ends the run for a connection to the display that broke (X11's or Wayland's): one line,
