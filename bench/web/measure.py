@@ -37,11 +37,12 @@ BAR_SHOWN = ("(() => { const nav = performance.getEntriesByType('navigation')[0]
 
 
 def cpu_seconds(pid):
+    """The process's CPU so far, or None when it is gone."""
     try:
         with open("/proc/%d/stat" % pid) as f:
             fields = f.read().rsplit(")", 1)[1].split()
     except OSError:
-        return 0.0
+        return None
     return (int(fields[11]) + int(fields[12])) / TICK
 
 
@@ -60,7 +61,12 @@ def cpu_share(browser, seconds):
     by_kind = {}
     for p, kind in pids.items():
         name = kind.decode().split("=")[-1]
-        by_kind[name] = by_kind.get(name, 0.0) + (cpu_seconds(p) - before[p]) / wall
+        after = cpu_seconds(p)
+        # A process that ended meanwhile (the last page's audio service) is left out: what it
+        # used is no longer to be read.
+        if after is None or before[p] is None:
+            continue
+        by_kind[name] = by_kind.get(name, 0.0) + (after - before[p]) / wall
     return sum(by_kind.values()), by_kind
 
 

@@ -7,8 +7,12 @@
   const $ = (id) => document.getElementById(id);
   const canvas = $('screen');
   // Drawn in software: a few small boxes a frame cost less so than as uploads to the GPU.
+  // Desynchronized: each picture goes to the display as it is drawn, not through the page's
+  // compositor, whose frames would cost more than the picture's few boxes (a browser without
+  // the mode draws as before).
   const context = canvas
-    ? canvas.getContext('2d', { alpha: false, willReadFrequently: true }) : null;
+    ? canvas.getContext('2d', { alpha: false, willReadFrequently: true, desynchronized: true })
+    : null;
   const FONT_DIR = '/usr/share/hershey-fonts';
   const FONT = 'rowmant.jhf';
   // The keys of the session, as the desktop's --record writes them (page_share.js reads it).
@@ -404,8 +408,10 @@
       else then();
     };
     // A browser timer takes at most 2^31 - 1 ms: a longer wait (one for a key with nothing
-    // else due) sets none, and only a key ends it.
-    const timer = ms < 2147483647 ? setTimeout(done, ms) : null;
+    // else due) sets none, and only a key ends it. It counts whole milliseconds, cutting off
+    // the rest: rounded up, it ends the wait rather than before it, which would cost another
+    // sleep (of at least 4 ms, as browsers hold back a timer set from timer after timer).
+    const timer = ms < 2147483647 ? setTimeout(done, Math.ceil(ms)) : null;
     // The Gamepad API has no events for buttons: while the program sleeps, the gamepads are
     // looked at about once a frame of the display, so that a press ends a wait for a key.
     const padTimer = page.padPoll ? setInterval(page.padPoll, 16) : null;

@@ -99,7 +99,7 @@
     // Suspended for silence: the program goes on sending, and a tone resumes the context.
     return a.holds.size === 1 && a.holds.has('silent') ? 1 : 0;
   };
-  page.audioPlay = page.guarded(function (ptr, n, first) {
+  page.audioPlay = page.guarded(function (ptr, n, first, now) {
     const a = page.audio;
     const samples = HEAP16.slice(ptr >> 1, (ptr >> 1) + n);
     if (samples.some((v) => v !== 0)) {
@@ -108,7 +108,7 @@
     } else if (a.holds.has('silent')) {
       return;
     }
-    a.node.port.postMessage({ first: first, samples: samples }, [samples.buffer]);
+    a.node.port.postMessage({ first: first, now: now, samples: samples }, [samples.buffer]);
   });
   page.audioClose = function () {
     const a = page.audio;

@@ -92,7 +92,9 @@ class WebBackend final : public Backend {
         web_poll_input();
         const double t = now();
         repeats_due(t);
-        const double longest = web::pump_speaker(t);
+        // A wait that only the clock ends holds the tone as it is until its deadline: the
+        // speaker renders it that far at once, and the wait sleeps through.
+        const double longest = web::pump_speaker(t, wake_on_key ? t : deadline);
         if (wake_on_key && !host_.keys.empty()) return;
         const double left = deadline - t;
         if (left <= 0) return;

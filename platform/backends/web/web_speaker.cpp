@@ -26,8 +26,10 @@ EM_JS(int, web_audio_open, (), { return Module.whirlbeak.audioOpen(); });
 // 0: not yet running (no context, suspended, or its worklet still loading); 1: running;
 // 2: failed for good.
 EM_JS(int, web_audio_state, (), { return Module.whirlbeak.audioState(); });
-EM_JS(void, web_audio_play, (const std::int16_t* samples, int n, double first),
-      { Module.whirlbeak.audioPlay(samples, n, first); });
+// samples: n of them from stream sample first on; now: the stream sample of the present moment
+// (the samples past it are ahead of their time).
+EM_JS(void, web_audio_play, (const std::int16_t* samples, int n, double first, double now),
+      { Module.whirlbeak.audioPlay(samples, n, first, now); });
 EM_JS(void, web_audio_close, (), { Module.whirlbeak.audioClose(); });
 
 class WebSpeaker;
@@ -57,12 +59,13 @@ class WebSpeaker final : public Speaker {
 
     void change(const sound::Change& c) override {
         if (g_live != this) return;
-        pump_to(c.at);
+        pump_to(c.at, c.at, c.at);
         tone_.change(c);
         sounding_ = c.hz != 0;
     }
-    // Whether a tone sounds: in silence nothing needs handing on before the next change.
-    bool sounding() const { return sounding_; }
+    // Whether a tone sounds, or some of the wave waits to be handed on: else nothing needs
+    // handing on before the next change.
+    bool sounding() const { return sounding_ || !buf_.empty(); }
 
     bool lost() const override { return g_live == this && web_audio_state() == 2; }
 
@@ -72,33 +75,45 @@ class WebSpeaker final : public Speaker {
         web_audio_close();
     }
 
-    // Renders and hands on the wave up to sample `to`; while no context runs, the stream only
+    // Renders the wave up to sample `to`, now being the present moment's (the wave past it is
+    // the tone that holds until then), and hands on what it holds unless all of it can wait for
+    // the pump at `next`, the moment the caller comes back at the latest: each sample goes to
+    // the worklet at most kHold after its time, in as few messages as that allows (each costs
+    // the worklet's thread more than its samples). While no context runs, the stream only
     // moves on.
-    void pump_to(std::int64_t to) {
+    void pump_to(std::int64_t to, std::int64_t now, std::int64_t next) {
         if (web_audio_state() != 1) {
             if (to > tone_.position()) tone_.seek(to);
             buf_.clear();
             return;
         }
         // After a long stall (a hidden tab) the lost time is skipped, not played late.
-        if (to - tone_.position() > kRate / 4) {
+        if (now - tone_.position() > kRate / 4) {
             buf_.clear();
-            tone_.seek(to - kRate / 100);
+            tone_.seek(now - kRate / 100);
         }
-        if (tone_.position() >= to) return;
-        if (buf_.empty()) first_ = tone_.position();
-        const std::size_t had = buf_.size();
-        buf_.resize(had + static_cast<std::size_t>(to - tone_.position()));
-        tone_.render(buf_.data() + had, static_cast<int>(buf_.size() - had));
-        // Handed on in batches: each message costs the worklet's thread more than its samples.
-        if (buf_.size() >= kBatch) {
-            web_audio_play(buf_.data(), static_cast<int>(buf_.size()), static_cast<double>(first_));
+        if (tone_.position() < to) {
+            if (buf_.empty()) first_ = tone_.position();
+            const std::size_t had = buf_.size();
+            buf_.resize(had + static_cast<std::size_t>(to - tone_.position()));
+            tone_.render(buf_.data() + had, static_cast<int>(buf_.size() - had));
+        }
+        if (!buf_.empty() && next > first_ + kHold) {
+            web_audio_play(buf_.data(), static_cast<int>(buf_.size()), static_cast<double>(first_),
+                           static_cast<double>(now));
             buf_.clear();
         }
     }
+    // How many samples from now the next pump is due: when the oldest sample held, or the
+    // next one to render, has waited kHold.
+    std::int64_t due(std::int64_t now) const {
+        return (buf_.empty() ? tone_.position() : first_) + kHold - now;
+    }
 
   private:
-    static constexpr std::size_t kBatch = kRate * 3 / 100;  // 30 ms; the worklet keeps 70 ms
+    // The worklet plays a sample 70 ms after its time: 55 ms of it for the message and 15 ms
+    // for a late timer.
+    static constexpr std::int64_t kHold = kRate * 55 / 1000;
 
     sound::ToneRenderer tone_;
     std::vector<std::int16_t> buf_;  // rendered, not yet handed on; its first sample is first_
@@ -109,11 +124,19 @@ class WebSpeaker final : public Speaker {
 }  // namespace
 
 namespace web {
-double pump_speaker(double now_ms) {
+double pump_speaker(double now_ms, double known_ms) {
     if (g_live == nullptr) return std::numeric_limits<double>::infinity();
-    g_live->pump_to(sound::sample_at(now_ms));
+    // Rendered ahead at most this far: the tone of a long wait is handed on as it goes.
+    constexpr double kAheadMs = 125.0;
+    // The wave is held for a wait's end, or for a wake this soon at the earliest (a sooner
+    // one would cost more than the message it saves).
+    constexpr double kSoonMs = 25.0;
+    const std::int64_t now = sound::sample_at(now_ms);
+    const std::int64_t known =
+        std::max(now, sound::sample_at(std::min(known_ms, now_ms + kAheadMs)));
+    g_live->pump_to(known, now, std::max(known, sound::sample_at(now_ms + kSoonMs)));
     if (!g_live->sounding()) return std::numeric_limits<double>::infinity();
-    return 25.0;  // the worklet's margin less its batch, and room for a late timer
+    return std::max(0.0, static_cast<double>(g_live->due(now)) * 1000.0 / kRate);
 }
 }  // namespace web
 

@@ -1,15 +1,17 @@
 // The speaker's last stage: plays the samples the program renders, in order, a fixed margin
-// after they arrive, and, while the page's trace goes to the console, reports the edges of the
-// tones it plays (where the wave starts from silence and where it falls silent, by stream
-// sample and by the frame it was played at).
+// after their time (a held tone may come ahead of it), and, while the page's trace goes to the
+// console, reports the edges of the tones it plays (where the wave starts from silence and
+// where it falls silent, by stream sample and by the frame it was played at).
 const RATE = 48000;
 
 class WhirlbeakSpeaker extends AudioWorkletProcessor {
   constructor() {
     super();
-    this.queue = [];          // {first, samples}
+    this.queue = [];          // {first, now, samples}
     this.head = 0;            // next sample of queue[0]
     this.buffered = 0;
+    this.now = null;          // the page's present moment, a stream sample, at frame nowFrame
+    this.nowFrame = 0;
     this.margin = sampleRate * 0.07;
     this.playing = false;
     this.muted = false;
@@ -32,10 +34,13 @@ class WhirlbeakSpeaker extends AudioWorkletProcessor {
         this.head = 0;
         this.buffered = 0;
         this.playing = false;
+        this.now = null;
       }
       if (m.samples) {
         this.queue.push(m);
         this.buffered += m.samples.length;
+        this.now = m.now;
+        this.nowFrame = currentFrame;
       }
     };
   }
@@ -74,12 +79,21 @@ class WhirlbeakSpeaker extends AudioWorkletProcessor {
     }
   }
 
+  // How far the queue reaches back from the page's present moment: what is queued, less what
+  // is ahead of its time.
+  behind() {
+    if (this.queue.length === 0 || this.now === null) return this.buffered;
+    const head = this.queue[0].first + this.head;
+    return Math.min(this.buffered, this.now + (currentFrame - this.nowFrame) - head);
+  }
+
   process(inputs, outputs) {
     const out = outputs[0][0];
     out.fill(0);
-    if (!this.playing && this.buffered >= this.margin) this.playing = true;
-    // Far ahead of the margin (the clocks drifted, or a stall was made up): drop what is old.
-    while (this.buffered > 3 * this.margin && this.queue.length > 1) {
+    if (!this.playing && this.behind() >= this.margin) this.playing = true;
+    // Far behind by more than the margin (the clocks drifted, or a stall was made up): drop
+    // what is old.
+    while (this.behind() > 3 * this.margin && this.queue.length > 1) {
       const c = this.queue.shift();
       this.buffered -= c.samples.length - this.head;
       this.dropped += c.samples.length - this.head;
