@@ -30,13 +30,11 @@ std::int64_t DeviceClock::at(double now_ms, std::int64_t position) {
     last_position_ = position;
     const bool step = now_ms - first_short >= 0.8 * kStepWindowMs && in_short >= 3 &&
                       lowest_short > line_ + std::max(kStepMs, kStepBuffers * buffer_ms);
-    if (!known_ || lowest < line_) {
-        line_ = lowest;
-    } else if (step) {
+    if (known_ && lowest >= line_ && step) {
         // What came before the step says nothing of the stream now.
         line_ = lowest_short;
         while (recent_.front().now < first_short) recent_.pop_front();
-    } else if (spanned && lowest > line_ + kRiseMs) {
+    } else if (!known_ || lowest < line_ || (spanned && lowest > line_ + kRiseMs)) {
         line_ = lowest;
     }
     known_ = true;
